@@ -1,0 +1,192 @@
+#include "image/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace pixalune {
+
+int bitsPerPixel(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Indexed1: return 1;
+    case PixelFormat::Indexed4: return 4;
+    case PixelFormat::Indexed8: return 8;
+    case PixelFormat::Rgb565:
+    case PixelFormat::Rgb555: return 16;
+    case PixelFormat::Bgr24: return 24;
+    case PixelFormat::Bgrx32: return 32;
+    }
+    return 32;
+}
+
+bool isIndexed(PixelFormat format)
+{
+    return bitsPerPixel(format) <= 8;
+}
+
+std::size_t Bitmap::strideFor(int width, PixelFormat format)
+{
+    if (width <= 0) return 0;
+    return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(pixalune::bitsPerPixel(format)) + 31) / 32) * 4;
+}
+
+Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format)
+{
+    if (isIndexed(format)) colorTable_.resize(std::size_t{1} << pixalune::bitsPerPixel(format));
+    resize(width, height);
+}
+
+void Bitmap::setColorTable(std::vector<Rgb> table)
+{
+    colorTable_ = std::move(table);
+    changed();
+}
+
+void Bitmap::resize(int width, int height)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    stride_ = strideFor(width_, format_);
+    pixels_.assign(stride_ * static_cast<std::size_t>(height_), 0);
+    changed();
+}
+
+Rgb Bitmap::pixel(int x, int y) const
+{
+    const std::uint8_t* p = row(y);
+    switch (format_) {
+    case PixelFormat::Indexed1: return colorTable_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+    case PixelFormat::Indexed4: return colorTable_[(x & 1) ? (p[x >> 1] & 0x0F) : (p[x >> 1] >> 4)];
+    case PixelFormat::Indexed8: return colorTable_[p[x]];
+    case PixelFormat::Rgb565: {
+        unsigned v = p[2 * x] | (p[2 * x + 1] << 8);
+        return {expand5((v >> 11) & 31), expand6((v >> 5) & 63), expand5(v & 31)};
+    }
+    case PixelFormat::Rgb555: {
+        unsigned v = p[2 * x] | (p[2 * x + 1] << 8);
+        return {expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31)};
+    }
+    case PixelFormat::Bgr24: return {p[3 * x + 2], p[3 * x + 1], p[3 * x]};
+    case PixelFormat::Bgrx32: return {p[4 * x + 2], p[4 * x + 1], p[4 * x]};
+    }
+    return {};
+}
+
+namespace {
+
+int nearestIndex(const std::vector<Rgb>& table, Rgb c)
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        long dr = table[i].r - c.r, dg = table[i].g - c.g, db = table[i].b - c.b;
+        long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void Bitmap::setPixel(int x, int y, Rgb c)
+{
+    std::uint8_t* p = mutableRow(y);
+    switch (format_) {
+    case PixelFormat::Indexed1: {
+        unsigned bit = 7 - (x & 7);
+        p[x >> 3] = static_cast<std::uint8_t>((p[x >> 3] & ~(1u << bit)) | ((nearestIndex(colorTable_, c) & 1u) << bit));
+        break;
+    }
+    case PixelFormat::Indexed4: {
+        unsigned i = static_cast<unsigned>(nearestIndex(colorTable_, c)) & 0x0F;
+        std::uint8_t& b = p[x >> 1];
+        b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | i) : static_cast<std::uint8_t>((b & 0x0F) | (i << 4));
+        break;
+    }
+    case PixelFormat::Indexed8: p[x] = static_cast<std::uint8_t>(nearestIndex(colorTable_, c)); break;
+    case PixelFormat::Rgb565: {
+        unsigned v = ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3);
+        p[2 * x] = static_cast<std::uint8_t>(v);
+        p[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+        break;
+    }
+    case PixelFormat::Rgb555: {
+        unsigned v = ((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3);
+        p[2 * x] = static_cast<std::uint8_t>(v);
+        p[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+        break;
+    }
+    case PixelFormat::Bgr24:
+        p[3 * x] = c.b; p[3 * x + 1] = c.g; p[3 * x + 2] = c.r;
+        break;
+    case PixelFormat::Bgrx32:
+        p[4 * x] = c.b; p[4 * x + 1] = c.g; p[4 * x + 2] = c.r; p[4 * x + 3] = 0;
+        break;
+    }
+    changed();
+}
+
+void Bitmap::fillRect(const Rect& r, Rgb c)
+{
+    int left = std::max(r.left, 0), top = std::max(r.top, 0);
+    int right = std::min(r.right, width_), bottom = std::min(r.bottom, height_);
+    if (left >= right || top >= bottom) return;
+    if (format_ == PixelFormat::Bgrx32) {
+        const std::uint32_t v = c.b | (c.g << 8) | (static_cast<std::uint32_t>(c.r) << 16);
+        for (int y = top; y < bottom; ++y) {
+            auto* p = mutableRow(y) + 4 * left;
+            for (int x = left; x < right; ++x, p += 4) std::memcpy(p, &v, 4);
+        }
+    } else {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) setPixel(x, y, c);
+    }
+    changed();
+}
+
+Bitmap Bitmap::toBgr24() const
+{
+    Bitmap out(width_, height_, PixelFormat::Bgr24);
+    for (int y = 0; y < height_; ++y) {
+        std::uint8_t* d = out.mutableRow(y);
+        if (format_ == PixelFormat::Bgrx32) {
+            const std::uint8_t* s = row(y);
+            for (int x = 0; x < width_; ++x, s += 4, d += 3) { d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; }
+        } else if (format_ == PixelFormat::Bgr24) {
+            std::memcpy(d, row(y), static_cast<std::size_t>(width_) * 3);
+        } else {
+            for (int x = 0; x < width_; ++x, d += 3) {
+                Rgb c = pixel(x, y);
+                d[0] = c.b; d[1] = c.g; d[2] = c.r;
+            }
+        }
+    }
+    return out;
+}
+
+void Bitmap::convertTo(PixelFormat format)
+{
+    if (format == format_) return;
+    if (isIndexed(format)) throw std::invalid_argument("conversion to an indexed format");
+    Bitmap out(width_, height_, format);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) out.setPixel(x, y, pixel(x, y));
+    out.generation_ = generation_ + 1;
+    *this = std::move(out);
+}
+
+bool operator==(const Bitmap& a, const Bitmap& b)
+{
+    if (a.width_ != b.width_ || a.height_ != b.height_ || a.format_ != b.format_) return false;
+    if (isIndexed(a.format_) && a.colorTable_ != b.colorTable_) return false;
+    const std::size_t used = (static_cast<std::size_t>(a.width_) * a.bitsPerPixel() + 7) / 8;
+    for (int y = 0; y < a.height_; ++y)
+        if (std::memcmp(a.row(y), b.row(y), used) != 0) return false;
+    return true;
+}
+
+}  // namespace pixalune

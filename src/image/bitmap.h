@@ -1,0 +1,93 @@
+// The held image: a picture in one of the screen's pixel formats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pixalune {
+
+enum class PixelFormat : std::uint8_t {
+    Indexed1,  // colour table of 2 entries, pixels packed from the most significant bit
+    Indexed4,  // colour table of 16 entries
+    Indexed8,  // colour table of 256 entries
+    Rgb565,    // little-endian 16-bit word: red 11-15, green 5-10, blue 0-4
+    Rgb555,    // little-endian 16-bit word: bit 15 clear, red 10-14, green 5-9, blue 0-4
+    Bgr24,     // blue, green, red
+    Bgrx32,    // blue, green, red, a byte without colour
+};
+
+int bitsPerPixel(PixelFormat format);
+bool isIndexed(PixelFormat format);
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Rect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Rows are stored top-down with a stride padded to a multiple of 4 bytes.
+class Bitmap {
+public:
+    Bitmap() = default;
+    Bitmap(int width, int height, PixelFormat format);
+
+    static std::size_t strideFor(int width, PixelFormat format);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat format() const { return format_; }
+    int bitsPerPixel() const { return pixalune::bitsPerPixel(format_); }
+    std::size_t stride() const { return stride_; }
+    bool empty() const { return width_ <= 0 || height_ <= 0; }
+
+    const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+    // Writable access counts as a change: call changed() after writing through it.
+    std::uint8_t* mutableRow(int y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+    const std::uint8_t* data() const { return pixels_.data(); }
+    std::uint8_t* mutableData() { return pixels_.data(); }
+    std::size_t byteSize() const { return pixels_.size(); }
+
+    const std::vector<Rgb>& colorTable() const { return colorTable_; }
+    void setColorTable(std::vector<Rgb> table);
+
+    // New size, zero-filled, same format.
+    void resize(int width, int height);
+    // New format with the same colours (indexed targets are not supported).
+    void convertTo(PixelFormat format);
+
+    Rgb pixel(int x, int y) const;
+    void setPixel(int x, int y, Rgb colour);
+    // Fills the part of r inside the bitmap; right and bottom are excluded.
+    void fillRect(const Rect& r, Rgb colour);
+
+    // A copy converted to 24 bits per pixel, top-down.
+    Bitmap toBgr24() const;
+
+    // Every change to the pixels goes through here so that derived forms
+    // (a cached device-independent copy, a display image) are dropped.
+    void changed() { ++generation_; }
+    std::uint64_t generation() const { return generation_; }
+
+    friend bool operator==(const Bitmap& a, const Bitmap& b);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    PixelFormat format_ = PixelFormat::Bgrx32;
+    std::size_t stride_ = 0;
+    std::vector<std::uint8_t> pixels_;
+    std::vector<Rgb> colorTable_;
+    std::uint64_t generation_ = 0;
+};
+
+// Expansion of 5- and 6-bit channels to 8 bits, and back.
+inline std::uint8_t expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
+inline std::uint8_t expand6(unsigned v) { return static_cast<std::uint8_t>((v << 2) | (v >> 4)); }
+
+}  // namespace pixalune

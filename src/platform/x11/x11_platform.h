@@ -1,0 +1,95 @@
+// The real platform: X11 through xcb for the screen, the pointer and the
+// hotkeys; Qt for the clipboard, the tray icon, the dialogs and the printer.
+// Each group of services lives in its own file with its own private state:
+//   x11_platform.cpp   process services, the message dialog
+//   x11_screen.cpp     screen size and format, grabbing, foreground window, cursor
+//   qt_clipboard.cpp   clipboard
+//   x11_hotkeys.cpp    atoms and global hotkeys
+//   qt_tray.cpp        notification-area icon
+//   qt_save_dialog.cpp save dialog
+//   qt_printer.cpp     printer and print setup dialog
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace pixalune {
+
+class X11Platform : public Platform {
+public:
+    X11Platform();
+    ~X11Platform() override;
+
+    bool acquireInstanceLock(const std::string& name) override;
+    void beep() override;
+    void sleepMs(int milliseconds) override;
+    void processMessages() override;
+    void openUrl(const std::string& url) override;
+    std::string settingsFilePath() override;
+
+    int screenWidth() override;
+    int screenHeight() override;
+    int screenBitsPerPixel() override;
+    PixelFormat screenFormat() override;
+    void grabScreen(Bitmap& into, int x, int y) override;
+    bool foregroundWindowRect(Rect& frame) override;
+    bool cursorInfo(CursorImage& cursor) override;
+    Point cursorPos() override;
+
+    void clipboardSetBitmap(const Bitmap& bitmap) override;
+    bool clipboardHasBitmap() override;
+    Bitmap clipboardBitmap() override;
+    void clipboardClear() override;
+
+    std::uint16_t globalAddAtom(const std::string& name) override;
+    void globalDeleteAtom(std::uint16_t atom) override;
+    bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) override;
+    bool unregisterHotKey(int id) override;
+    void setHotKeyReceiver(std::function<void(int id)> receiver) override;
+
+    void trayAdd(const std::string& tip) override;
+    void trayRemove() override;
+    void setTrayReceiver(std::function<void(int message)> receiver) override;
+
+    DialogResult messageDialog(const std::string& text, DialogType type, unsigned buttons) override;
+    bool runSaveDialog(SaveDialogSettings& settings) override;
+    void runPrinterSetupDialog() override;
+
+    Printer& printer() override;
+
+    // Private state of each group, created on first use and deleted by its own file.
+    struct ProcessState;
+    struct ScreenState;
+    struct ClipboardState;
+    struct HotkeyState;
+    struct TrayState;
+    struct PrinterState;
+    struct StateDeleter {
+        void operator()(ProcessState* state) const;
+        void operator()(ScreenState* state) const;
+        void operator()(ClipboardState* state) const;
+        void operator()(HotkeyState* state) const;
+        void operator()(TrayState* state) const;
+        void operator()(PrinterState* state) const;
+    };
+    template <class T>
+    using StatePtr = std::unique_ptr<T, StateDeleter>;
+
+private:
+    ProcessState& process();
+    ScreenState& screen();
+    ClipboardState& clipboard();
+    HotkeyState& hotkeys();
+    TrayState& tray();
+    PrinterState& printerState();
+
+    StatePtr<ProcessState> process_;
+    StatePtr<ScreenState> screen_;
+    StatePtr<ClipboardState> clipboard_;
+    StatePtr<HotkeyState> hotkeys_;
+    StatePtr<TrayState> tray_;
+    StatePtr<PrinterState> printer_;
+};
+
+}  // namespace pixalune

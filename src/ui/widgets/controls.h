@@ -1,0 +1,145 @@
+// The controls of the two windows: Qt widgets with the few behaviours the
+// handlers rely on (a click signal, self-sizing labels, a face colour).
+#pragma once
+
+#include <QCheckBox>
+#include <QColor>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QWidget>
+
+#include "image/bitmap.h"
+
+namespace pixalune {
+
+// A push-button whose face is painted in a chosen colour.
+class TBitBtnWithColor : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TBitBtnWithColor(QWidget* parent = nullptr);
+    void setFaceColor(const QColor& colour);
+    QColor faceColor() const { return face_; }
+    // A picture shown instead of the caption (the language button).
+    void setGlyph(const QImage& glyph);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor face_{0xDF, 0xEB, 0xFF};
+    QImage glyph_;
+};
+
+// A panel with a background colour, an optional centred caption, and a click.
+class ColourPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ColourPanel(QWidget* parent = nullptr);
+    void setBackground(const QColor& colour);
+    void setCaption(const QString& caption);
+    QString caption() const { return caption_; }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString caption_;
+};
+
+// A label that sizes itself to its text; a lone carriage return breaks the line.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+    // Text in the program's own form ("\r" breaks the line).
+    void setCaption(const QString& caption);
+    QString caption() const { return caption_; }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString caption_;
+};
+
+class ClickGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit ClickGroupBox(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+class ClickLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ClickLineEdit(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A picture control. It holds either a Bitmap (the held image, the overlay's
+// frozen screen), shown at its own size, or a QImage stretched to the control.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    bool hasPicture() const { return !bitmap_.empty(); }
+    const Bitmap& picture() const { return bitmap_; }
+    // Replaces the picture; with auto-size the control takes its size.
+    void setPicture(Bitmap bitmap);
+    // For handlers that draw on the picture in place: call pictureChanged() after.
+    Bitmap& mutablePicture() { return bitmap_; }
+    void pictureChanged();
+
+    void setAutoSize(bool on) { autoSize_ = on; }
+    void setStretchedImage(const QImage& image);  // banner and icon pictures
+
+signals:
+    void clicked();
+    void mouseDown(Qt::MouseButton button, int x, int y);
+    void mouseMove(int x, int y);
+    void mouseUp(Qt::MouseButton button, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Bitmap bitmap_;
+    QImage display_;              // wraps bitmap_ without a copy where the layouts agree
+    std::uint64_t displayGeneration_ = ~std::uint64_t{0};
+    QImage stretched_;
+    bool autoSize_ = false;
+};
+
+// A Qt view of a bitmap: shares the pixels when the layouts agree, else converts.
+QImage toQImage(const Bitmap& bitmap);
+// A bitmap in the given format from any QImage.
+Bitmap fromQImage(const QImage& image, PixelFormat format);
+
+}  // namespace pixalune
