@@ -1,6 +1,7 @@
 // The printer: the default CUPS queue, or the one chosen in the print setup
 // dialog, through QPrinter. One painter per job, ended on every way out.
 #include <QApplication>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -96,6 +97,17 @@ public:
     }
 
 private:
+    // The page's printable area is what the device can print: Qt's own default
+    // margins are dropped, so that the origin and the width are the device's.
+    static std::unique_ptr<QPrinter> newPrinter(const QPrinterInfo& info)
+    {
+        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        QPageLayout layout = printer->pageLayout();
+        layout.setMargins(layout.minimumMargins());
+        printer->setPageLayout(layout);
+        return printer;
+    }
+
     // The chosen printer while it still exists, else the system's default queue.
     QPrinter& current()
     {
@@ -109,7 +121,7 @@ private:
                 throw EPrinter::noDefaultPrinter();
             }
             if (!printer_ || printer_->printerName() != defaultPrinter.printerName())
-                printer_ = std::make_unique<QPrinter>(defaultPrinter, QPrinter::HighResolution);
+                printer_ = newPrinter(defaultPrinter);
         }
         return *printer_;
     }
@@ -122,7 +134,7 @@ private:
         } catch (const EPrinter&) {
             const QList<QPrinterInfo> available = QPrinterInfo::availablePrinters();
             printer_ = available.isEmpty() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                                           : std::make_unique<QPrinter>(available.first(), QPrinter::HighResolution);
+                                           : newPrinter(available.first());
             return *printer_;
         }
     }
