@@ -42,8 +42,15 @@ void readSaveDialog(const QFileDialog& dialog, SaveDialogSettings& settings)
 {
     const QStringList chosen = dialog.selectedFiles();
     if (!chosen.isEmpty()) settings.fileName = chosen.first().toStdString();
-    const qsizetype index = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
-    if (index >= 0) settings.filterIndex = static_cast<int>(index) + 1;
+    // With the details hidden Qt answers with the label alone; labels are unique.
+    const QString selected = dialog.selectedNameFilter();
+    const QStringList parts = QString::fromStdString(settings.filter).split(QLatin1Char('|'));
+    const QStringList filters = saveDialogNameFilters(settings.filter);
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (selected == filters[i] || selected == parts[2 * i]) {
+            settings.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
 }
 
 bool X11Platform::runSaveDialog(SaveDialogSettings& settings)
