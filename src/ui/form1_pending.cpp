@@ -17,11 +17,6 @@ void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
 void TForm1::FormDestroy() {}
 
-// errors (form1_errors.cpp)
-void TForm1::gestion_erreur(const std::exception&) {}
-void TForm1::InstallErrorHandler() {}
-void TForm1::guarded(const std::function<void()>& handler) { handler(); }
-
 // selection
 void TForm1::BBSelectionClick() {}
 

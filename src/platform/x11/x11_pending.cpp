@@ -42,7 +42,4 @@ void X11Platform::trayAdd(const std::string&) {}
 void X11Platform::trayRemove() {}
 void X11Platform::setTrayReceiver(std::function<void(int)>) {}
 
-// save dialog (qt_save_dialog.cpp)
-bool X11Platform::runSaveDialog(SaveDialogSettings&) { return false; }
-
 }  // namespace pixalune
