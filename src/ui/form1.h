@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/save_rules.h"
 #include "platform/platform.h"
 #include "ui/widgets/controls.h"
 
@@ -73,7 +74,7 @@ public:
     ClickLineEdit* Edit3 = nullptr;
     TBitBtnWithColor* BBok = nullptr;
     // dialogs
-    SaveDialogSettings SaveDialog1;
+    SaveDialogSettings SaveDialog1{{}, 1, SaveDialogFilter};
 
     // Hotkey identifiers
     std::int32_t HotkeyFullAtom = 0;
