@@ -5,13 +5,6 @@
 
 namespace pixalune {
 
-// tray, Minimize, Exit
-void TForm1::AddTrayIcon() {}
-void TForm1::WMTrayIcon(int) {}
-void TForm1::BBReduireClick() {}
-void TForm1::BBexitClick() {}
-void TForm1::FormClose() {}
-
 // hotkeys
 void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
@@ -21,9 +14,6 @@ void TForm1::FormDestroy() {}
 void TForm1::gestion_erreur(const std::exception&) {}
 void TForm1::InstallErrorHandler() {}
 void TForm1::guarded(const std::function<void()>& handler) { handler(); }
-
-// selection
-void TForm1::BBSelectionClick() {}
 
 // save and invert
 void TForm1::BBenregistrerClick() {}
