@@ -10,11 +10,6 @@ void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
 void TForm1::FormDestroy() {}
 
-// errors (form1_errors.cpp)
-void TForm1::gestion_erreur(const std::exception&) {}
-void TForm1::InstallErrorHandler() {}
-void TForm1::guarded(const std::function<void()>& handler) { handler(); }
-
 // save and invert
 void TForm1::BBenregistrerClick() {}
 void TForm1::BBinverseClick() {}
