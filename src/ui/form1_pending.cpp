@@ -25,15 +25,4 @@ void TForm1::BBenregistrerClick() {}
 void TForm1::BBinverseClick() {}
 bool TForm1::HeldImageReady() { return false; }
 
-// printing
-void TForm1::BBconfigClick() {}
-void TForm1::BBimprimanteClick() {}
-void TForm1::BBokClick() {}
-void TForm1::Edit1Click() {}
-void TForm1::Edit2Click() {}
-void TForm1::Edit3Click() {}
-void TForm1::EscapeKey() {}
-void TForm1::BBimprClick() {}
-void TForm1::StretchBitmapToPrinter(const Bitmap&, const Rect&) {}
-
 }  // namespace pixalune
