@@ -12,11 +12,6 @@ void TForm1::BBReduireClick() {}
 void TForm1::BBexitClick() {}
 void TForm1::FormClose() {}
 
-// hotkeys
-void TForm1::RegisterHotkeys() {}
-void TForm1::WMHotKey(int) {}
-void TForm1::FormDestroy() {}
-
 // errors (form1_errors.cpp)
 void TForm1::gestion_erreur(const std::exception&) {}
 void TForm1::InstallErrorHandler() {}
