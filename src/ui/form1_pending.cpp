@@ -5,16 +5,6 @@
 
 namespace pixalune {
 
-// tray, Minimize, Exit
-void TForm1::AddTrayIcon() {}
-void TForm1::WMTrayIcon(int) {}
-void TForm1::BBReduireClick() {}
-void TForm1::BBexitClick() {}
-void TForm1::FormClose() {}
-
-
-// selection
-void TForm1::BBSelectionClick() {}
 
 // save and invert
 void TForm1::BBenregistrerClick() {}

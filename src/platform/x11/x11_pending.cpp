@@ -6,11 +6,5 @@
 
 namespace pixalune {
 
-// tray (qt_tray.cpp)
-struct X11Platform::TrayState {};
-void X11Platform::StateDeleter::operator()(TrayState* s) const { delete s; }
-void X11Platform::trayAdd(const std::string&) {}
-void X11Platform::trayRemove() {}
-void X11Platform::setTrayReceiver(std::function<void(int)>) {}
 
 }  // namespace pixalune
