@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "output/save_rules.h"
 #include "platform/platform.h"
 #include "ui/widgets/controls.h"
 
@@ -71,7 +72,7 @@ public:
     ClickLineEdit* Edit3 = nullptr;
     TBitBtnWithColor* BBok = nullptr;
     // dialogs
-    SaveDialogSettings SaveDialog1;
+    SaveDialogSettings SaveDialog1{{}, 1, SaveDialogFilter};
 
     // Hotkey identifiers
     std::int32_t HotkeyFullAtom = 0;

@@ -17,11 +17,6 @@ void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
 void TForm1::FormDestroy() {}
 
-// errors (form1_errors.cpp)
-void TForm1::gestion_erreur(const std::exception&) {}
-void TForm1::InstallErrorHandler() {}
-void TForm1::guarded(const std::function<void()>& handler) { handler(); }
-
 // selection
 void TForm1::BBSelectionClick() {}
 
@@ -29,17 +24,6 @@ void TForm1::BBSelectionClick() {}
 void TForm1::BBenregistrerClick() {}
 void TForm1::BBinverseClick() {}
 bool TForm1::HeldImageReady() { return false; }
-
-// printing
-void TForm1::BBconfigClick() {}
-void TForm1::BBimprimanteClick() {}
-void TForm1::BBokClick() {}
-void TForm1::Edit1Click() {}
-void TForm1::Edit2Click() {}
-void TForm1::Edit3Click() {}
-void TForm1::EscapeKey() {}
-void TForm1::BBimprClick() {}
-void TForm1::StretchBitmapToPrinter(const Bitmap&, const Rect&) {}
 
 // language, help, about
 void TForm1::LangageEncours() {}

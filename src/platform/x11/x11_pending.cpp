@@ -42,13 +42,4 @@ void X11Platform::trayAdd(const std::string&) {}
 void X11Platform::trayRemove() {}
 void X11Platform::setTrayReceiver(std::function<void(int)>) {}
 
-// save dialog (qt_save_dialog.cpp)
-bool X11Platform::runSaveDialog(SaveDialogSettings&) { return false; }
-
-// printer (qt_printer.cpp)
-struct X11Platform::PrinterState {};
-void X11Platform::StateDeleter::operator()(PrinterState* s) const { delete s; }
-void X11Platform::runPrinterSetupDialog() {}
-Printer& X11Platform::printer() { throw EPrinter::noDefaultPrinter(); }
-
 }  // namespace pixalune

@@ -1,0 +1,57 @@
+// The caption table: every text that follows the interface language, and the
+// order in which the start-up and the language button apply it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_state.h"
+#include "i18n/language.h"
+
+namespace pixalune {
+
+// What a row changes: a control's caption (the hint for BBexit), or a
+// message fragment of the Save command.
+enum class CaptionItem {
+    BBSelection, BBinverse, BBconfig, BBimpr, BBenregistrer, BBReduire,
+    GroupBox1, GBconfig, BBimprimante, Label3, Label4, Label5,
+    Ppop, BBexitHint, Label1, Label7,
+    MsgExists, MsgOverwrite, MsgNoDot, MsgOnlyExt,
+    Label8, Label9, Label10, Label11,
+};
+
+struct CaptionRow {
+    int number;                 // 1 to 24
+    CaptionItem item;
+    std::string_view french;
+    std::string_view english;
+    bool aboutText = false;     // the text is AboutTextFr or AboutTextEn of the run state
+};
+
+constexpr std::size_t kCaptionRows = 24;
+const std::array<CaptionRow, kCaptionRows>& captionTable();
+const CaptionRow& captionRow(int number);
+
+// The row's text in `language` ("\r" breaks a label's line).
+std::string captionText(const CaptionRow& row, Language language, const RunState& state);
+
+// The message fragments are run-state strings, not controls.
+bool isMessageFragment(CaptionItem item);
+void setMessageFragment(RunState& state, CaptionItem item, const std::string& text);
+
+// One step of applying a language: a row, or the horizontal centring of a
+// label in its parent (Label1, Label7, Label10).
+struct CaptionStep {
+    enum Kind { ApplyRow, CentreLabel } kind;
+    int row = 0;                         // for ApplyRow
+    CaptionItem label = CaptionItem::Label1;  // for CentreLabel
+};
+
+// What the start-up applies for a language read from the settings file.
+std::vector<CaptionStep> startupCaptionSteps(Language language);
+// What the language button applies, in its order.
+std::vector<CaptionStep> switchCaptionSteps();
+
+}  // namespace pixalune

@@ -1,0 +1,255 @@
+#include "i18n/ini_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/errors.h"
+#include "i18n/cp1252.h"
+
+namespace pixalune {
+
+namespace {
+
+// ---- lines ------------------------------------------------------------------
+
+struct Line {
+    std::size_t begin = 0;        // first byte
+    std::size_t textEnd = 0;      // end of the text, before CR LF or LF
+    std::size_t end = 0;          // after the line break, if any
+    bool hasBreak() const { return end > textEnd; }
+};
+
+std::vector<Line> splitLines(std::string_view contents)
+{
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < contents.size()) {
+        Line line;
+        line.begin = pos;
+        const std::size_t lf = contents.find('\n', pos);
+        line.end = lf == std::string_view::npos ? contents.size() : lf + 1;
+        line.textEnd = lf == std::string_view::npos ? contents.size() : lf;
+        if (line.textEnd > line.begin && contents[line.textEnd - 1] == '\r') --line.textEnd;
+        lines.push_back(line);
+        pos = line.end;
+    }
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view textOf(std::string_view contents, const Line& line)
+{
+    return trimmed(contents.substr(line.begin, line.textEnd - line.begin));
+}
+
+// The section name when the line is a section header.
+std::optional<std::string_view> sectionName(std::string_view text)
+{
+    if (text.empty() || text.front() != '[') return std::nullopt;
+    text.remove_prefix(1);
+    const std::size_t close = text.find(']');
+    return trimmed(close == std::string_view::npos ? text : text.substr(0, close));
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<Entry> entryOf(std::string_view text)
+{
+    if (text.empty() || text.front() == ';') return std::nullopt;
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return Entry{trimmed(text.substr(0, eq)), trimmed(text.substr(eq + 1))};
+}
+
+std::string_view unquoted(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Index of the line holding `key` in a section named `section`, if any.
+std::optional<std::size_t> findKeyLine(std::string_view contents, const std::vector<Line>& lines,
+                                       std::string_view section, std::string_view key)
+{
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view text = textOf(contents, lines[i]);
+        if (const auto name = sectionName(text)) {
+            inSection = cp1252EqualsIgnoreCase(*name, section);
+            continue;
+        }
+        if (!inSection) continue;
+        if (const auto entry = entryOf(text); entry && cp1252EqualsIgnoreCase(entry->key, key)) return i;
+    }
+    return std::nullopt;
+}
+
+// Index of the last non-blank line of the first section named `section`.
+std::optional<std::size_t> lastLineOfSection(std::string_view contents, const std::vector<Line>& lines,
+                                             std::string_view section)
+{
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view text = textOf(contents, lines[i]);
+        const auto name = sectionName(text);
+        if (last) {
+            if (name) break;
+            if (!text.empty()) last = i;
+        } else if (name && cp1252EqualsIgnoreCase(*name, section)) {
+            last = i;
+        }
+    }
+    return last;
+}
+
+// ---- files ------------------------------------------------------------------
+
+// The whole file, or nothing when it cannot be read or is too large.
+std::optional<std::string> readSmallFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string contents;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        contents.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (contents.size() > kProfileFileMax) return std::nullopt;
+    }
+    if (in.bad()) return std::nullopt;
+    return contents;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes `bytes` beside `target` and renames the result over it.
+bool replaceFile(const std::filesystem::path& target, std::string_view bytes, mode_t mode)
+{
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::optional<std::string> findProfileValue(std::string_view contents, std::string_view section,
+                                            std::string_view key)
+{
+    const std::vector<Line> lines = splitLines(contents);
+    const auto index = findKeyLine(contents, lines, section, key);
+    if (!index) return std::nullopt;
+    std::string_view value = unquoted(entryOf(textOf(contents, lines[*index]))->value);
+    // The value is read as a C string into a fixed buffer.
+    value = value.substr(0, value.find('\0'));
+    return std::string(value.substr(0, kProfileValueMax));
+}
+
+std::string withProfileValue(std::string_view contents, std::string_view section, std::string_view key,
+                             std::string_view value)
+{
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    const std::vector<Line> lines = splitLines(contents);
+    std::string out(contents);
+
+    if (const auto keyLine = findKeyLine(contents, lines, section, key)) {
+        const Line& line = lines[*keyLine];
+        out.replace(line.begin, line.textEnd - line.begin, entry);
+        return out;
+    }
+    if (const auto last = lastLineOfSection(contents, lines, section)) {
+        const Line& line = lines[*last];
+        const std::string insertion = (line.hasBreak() ? "" : "\r\n") + entry + "\r\n";
+        out.insert(line.end, insertion);
+        return out;
+    }
+    if (!lines.empty()) {
+        if (!lines.back().hasBreak()) out += "\r\n";
+        if (!textOf(contents, lines.back()).empty()) out += "\r\n";
+    }
+    out += "[" + std::string(section) + "]\r\n" + entry + "\r\n";
+    return out;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const
+{
+    const auto contents = readSmallFile(path_);
+    if (!contents) return fallback;
+    const auto value = findProfileValue(*contents, utf8ToCp1252(section), utf8ToCp1252(key));
+    return value ? cp1252ToUtf8(*value) : fallback;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path_);
+    // Writing through a symbolic link updates the file it points to.
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (ec) throw EIniFileException::cannotWrite(path_);
+        target = resolved;
+    }
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) throw EIniFileException::cannotWrite(path_);
+    }
+
+    std::string contents;
+    mode_t mode = newFileMode();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) throw EIniFileException::cannotWrite(path_);
+        // A file that cannot be read whole is not rewritten: its content would be lost.
+        auto old = readSmallFile(target.string());
+        if (!old) throw EIniFileException::cannotWrite(path_);
+        contents = std::move(*old);
+        mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        throw EIniFileException::cannotWrite(path_);
+    }
+
+    const std::string updated =
+        withProfileValue(contents, utf8ToCp1252(section), utf8ToCp1252(key), utf8ToCp1252(value));
+    if (!replaceFile(target, updated, mode)) throw EIniFileException::cannotWrite(path_);
+}
+
+}  // namespace pixalune

@@ -1,0 +1,132 @@
+#include "output/bmp_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "output/file_writer.h"
+
+namespace pixalune {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+// Rows are gathered into blocks of about this size before each write.
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+void putU16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void putU32(std::uint8_t* p, std::uint32_t v)
+{
+    putU16(p, v);
+    putU16(p + 2, v >> 16);
+}
+
+std::size_t colourCount(const Bitmap& bitmap)
+{
+    return bitmap.bitsPerPixel() <= 8 ? std::size_t{1} << bitmap.bitsPerPixel() : 0;
+}
+
+// BITMAPFILEHEADER followed by BITMAPINFOHEADER.
+void writeHeaders(const Bitmap& bitmap, ByteSink& sink)
+{
+    const std::size_t headerSize = kInfoHeaderSize + 4 * colourCount(bitmap);
+    const std::size_t imageSize = bitmap.stride() * static_cast<std::size_t>(bitmap.height());
+    std::uint8_t h[kFileHeaderSize + kInfoHeaderSize] = {};
+    h[0] = 'B';
+    h[1] = 'M';
+    putU32(h + 2, static_cast<std::uint32_t>(kFileHeaderSize + headerSize + imageSize));
+    putU32(h + 10, static_cast<std::uint32_t>(kFileHeaderSize + headerSize));
+    putU32(h + 14, kInfoHeaderSize);
+    putU32(h + 18, static_cast<std::uint32_t>(bitmap.width()));
+    putU32(h + 22, static_cast<std::uint32_t>(bitmap.height()));
+    putU16(h + 26, 1);
+    putU16(h + 28, static_cast<std::uint32_t>(bitmap.bitsPerPixel()));
+    // compression 0, resolutions 0, important colours 0: already zero
+    putU32(h + 34, static_cast<std::uint32_t>(imageSize));
+    putU32(h + 46, static_cast<std::uint32_t>(colourCount(bitmap)));
+    sink.write(h, sizeof h);
+}
+
+// RGBQUAD entries: blue, green, red, 0; missing entries are black.
+void writeColourTable(const Bitmap& bitmap, ByteSink& sink)
+{
+    const std::size_t count = colourCount(bitmap);
+    if (count == 0) return;
+    std::vector<std::uint8_t> table(4 * count, 0);
+    const auto& colours = bitmap.colorTable();
+    for (std::size_t i = 0; i < count && i < colours.size(); ++i) {
+        table[4 * i] = colours[i].b;
+        table[4 * i + 1] = colours[i].g;
+        table[4 * i + 2] = colours[i].r;
+    }
+    sink.write(table.data(), table.size());
+}
+
+// One stored row in the file's layout. The bytes past the pixels are zero.
+void fileRow(const Bitmap& bitmap, int y, std::uint8_t* out)
+{
+    const std::size_t stride = bitmap.stride();
+    const std::size_t used = (static_cast<std::size_t>(bitmap.width()) * bitmap.bitsPerPixel() + 7) / 8;
+    const std::uint8_t* in = bitmap.row(y);
+    switch (bitmap.format()) {
+    case PixelFormat::Rgb565:
+        for (int x = 0; x < bitmap.width(); ++x) {
+            std::uint16_t v;
+            std::memcpy(&v, in + 2 * x, 2);
+            v = static_cast<std::uint16_t>(((v >> 1) & 0x7FE0) | (v & 0x001F));
+            std::memcpy(out + 2 * x, &v, 2);
+        }
+        break;
+    case PixelFormat::Rgb555:
+        // Bit 15 carries no colour and is written clear (an inversion sets it).
+        for (int x = 0; x < bitmap.width(); ++x) {
+            std::uint16_t v;
+            std::memcpy(&v, in + 2 * x, 2);
+            v &= 0x7FFF;
+            std::memcpy(out + 2 * x, &v, 2);
+        }
+        break;
+    default:
+        std::memcpy(out, in, used);
+        break;
+    }
+    std::memset(out + used, 0, stride - used);
+}
+
+// The rows bottom-up, in blocks of whole rows.
+void writeRows(const Bitmap& bitmap, ByteSink& sink)
+{
+    const std::size_t stride = bitmap.stride();
+    if (stride == 0 || bitmap.height() <= 0) return;
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockSize / stride);
+    std::vector<std::uint8_t> block(std::min(rowsPerBlock, static_cast<std::size_t>(bitmap.height())) * stride);
+    int y = bitmap.height() - 1;
+    while (y >= 0) {
+        std::size_t n = 0;
+        for (; n < rowsPerBlock && y >= 0; ++n, --y) fileRow(bitmap, y, block.data() + n * stride);
+        sink.write(block.data(), n * stride);
+    }
+}
+
+}  // namespace
+
+void WriteBmp(const Bitmap& bitmap, ByteSink& sink)
+{
+    writeHeaders(bitmap, sink);
+    writeColourTable(bitmap, sink);
+    writeRows(bitmap, sink);
+}
+
+void SaveBmpToFile(const Bitmap& bitmap, const std::string& path)
+{
+    writeFileReplacing(path, [&](ByteSink& sink) { WriteBmp(bitmap, sink); });
+}
+
+}  // namespace pixalune

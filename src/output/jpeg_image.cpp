@@ -1,0 +1,241 @@
+#include "output/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "app/errors.h"
+#include "output/file_writer.h"
+
+#if !defined(JCS_EXTENSIONS)
+#error "libjpeg with the extended (blue-first) input colour spaces is needed"
+#endif
+
+namespace pixalune {
+
+namespace {
+
+// ---- error manager: every error jumps back to the caller, nothing is printed ----
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf landing;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(err->landing, 1);
+}
+
+void outputMessage(j_common_ptr) {}
+void emitMessage(j_common_ptr, int) {}
+
+// ---- destination: a growing malloc'd buffer, handed over when complete ----
+
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    std::uint8_t* buffer;
+    std::size_t capacity;
+};
+
+constexpr std::size_t kInitialCapacity = 64 * 1024;
+
+void initDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->buffer = static_cast<std::uint8_t*>(std::malloc(kInitialCapacity));
+    if (!dest->buffer) {
+        cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    }
+    dest->capacity = kInitialCapacity;
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+// Called when the buffer is full: double it.
+boolean emptyOutputBuffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const std::size_t used = dest->capacity;
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(dest->buffer, dest->capacity * 2));
+    if (!grown) {
+        cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    }
+    dest->buffer = grown;
+    dest->capacity *= 2;
+    dest->pub.next_output_byte = dest->buffer + used;
+    dest->pub.free_in_buffer = dest->capacity - used;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr) {}
+
+// ---- input rows: the bitmap's rows go in unchanged where libjpeg reads them ----
+
+J_COLOR_SPACE inputSpace(PixelFormat format)
+{
+    if (format == PixelFormat::Bgrx32) return JCS_EXT_BGRX;
+    return JCS_EXT_BGR;
+}
+
+int inputComponents(PixelFormat format)
+{
+    return format == PixelFormat::Bgrx32 ? 4 : 3;
+}
+
+bool feedsDirectly(PixelFormat format)
+{
+    return format == PixelFormat::Bgrx32 || format == PixelFormat::Bgr24;
+}
+
+// Other depths are converted one row at a time into blue, green, red.
+void convertRow(const Bitmap& bitmap, int y, std::uint8_t* out)
+{
+    for (int x = 0; x < bitmap.width(); ++x, out += 3) {
+        const Rgb c = bitmap.pixel(x, y);
+        out[0] = c.b;
+        out[1] = c.g;
+        out[2] = c.r;
+    }
+}
+
+// Everything the library touches lives here, outside the frame that calls setjmp,
+// so nothing it changes is lost by the jump back.
+struct CompressJob {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    MemoryDestination dest;
+    std::uint8_t* rowBuffer;
+    std::size_t size;
+};
+
+constexpr int kRowsPerCall = 16;
+
+[[noreturn]] void failOutOfMemory(CompressJob& job)
+{
+    job.cinfo.err->msg_code = JERR_OUT_OF_MEMORY;
+    job.cinfo.err->error_exit(reinterpret_cast<j_common_ptr>(&job.cinfo));
+    std::abort();  // error_exit never returns
+}
+
+void writeScanlines(CompressJob& job, const Bitmap& bitmap)
+{
+    JSAMPROW rows[kRowsPerCall];
+    jpeg_compress_struct& cinfo = job.cinfo;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        int count = 0;
+        if (job.rowBuffer) {
+            convertRow(bitmap, y, job.rowBuffer);
+            rows[count++] = job.rowBuffer;
+        } else {
+            for (; count < kRowsPerCall && y + count < bitmap.height(); ++count)
+                rows[count] = const_cast<JSAMPROW>(bitmap.row(y + count));
+        }
+        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+    }
+}
+
+// The libjpeg work, C style: no object with a destructor lives between setjmp and
+// a possible longjmp, and the destination and row buffers are freed on every path.
+// Returns 0, or the library's message code; on success job.dest.buffer holds
+// job.size bytes (or is null for an empty bitmap) and belongs to the caller.
+int compressBitmap(CompressJob& job, const Bitmap& bitmap, int quality)
+{
+    std::memset(&job, 0, sizeof job);
+    job.cinfo.err = jpeg_std_error(&job.err.pub);
+    job.err.pub.error_exit = errorExit;
+    job.err.pub.output_message = outputMessage;
+    job.err.pub.emit_message = emitMessage;
+    if (setjmp(job.err.landing)) {
+        const int code = job.err.pub.msg_code;
+        jpeg_destroy_compress(&job.cinfo);
+        std::free(job.dest.buffer);
+        std::free(job.rowBuffer);
+        job.dest.buffer = nullptr;
+        job.rowBuffer = nullptr;
+        return code != 0 ? code : -1;
+    }
+
+    jpeg_create_compress(&job.cinfo);
+    job.dest.pub.init_destination = initDestination;
+    job.dest.pub.empty_output_buffer = emptyOutputBuffer;
+    job.dest.pub.term_destination = termDestination;
+    job.cinfo.dest = &job.dest.pub;
+
+    if (!bitmap.empty()) {
+        const PixelFormat format = bitmap.format();
+        job.cinfo.image_width = static_cast<JDIMENSION>(bitmap.width());
+        job.cinfo.image_height = static_cast<JDIMENSION>(bitmap.height());
+        job.cinfo.input_components = inputComponents(format);
+        job.cinfo.in_color_space = inputSpace(format);
+        jpeg_set_defaults(&job.cinfo);
+        jpeg_set_quality(&job.cinfo, quality, TRUE);
+        if (!feedsDirectly(format)) {
+            job.rowBuffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bitmap.width()) * 3));
+            if (!job.rowBuffer) failOutOfMemory(job);
+        }
+        jpeg_start_compress(&job.cinfo, TRUE);
+        writeScanlines(job, bitmap);
+        jpeg_finish_compress(&job.cinfo);
+        job.size = job.dest.capacity - job.dest.pub.free_in_buffer;
+    }
+
+    jpeg_destroy_compress(&job.cinfo);
+    std::free(job.rowBuffer);
+    job.rowBuffer = nullptr;
+    return 0;
+}
+
+}  // namespace
+
+void TJPEGImage::setQuality(int quality)
+{
+    if (quality != quality_) {
+        stream_.reset();
+        streamSize_ = 0;
+        compressed_ = false;
+    }
+    quality_ = quality;
+}
+
+void TJPEGImage::Assign(const Bitmap& bitmap)
+{
+    bitmap_ = bitmap;
+    stream_.reset();
+    streamSize_ = 0;
+    compressed_ = false;
+}
+
+void TJPEGImage::Compress()
+{
+    stream_.reset();
+    streamSize_ = 0;
+    compressed_ = false;
+    auto job = std::make_unique<CompressJob>();
+    const int code = compressBitmap(*job, bitmap_, quality_);
+    if (code != 0) throw EJPEG(code);
+    stream_.reset(job->dest.buffer);
+    streamSize_ = job->size;
+    compressed_ = true;
+}
+
+void TJPEGImage::SaveToStream(ByteSink& sink)
+{
+    if (!compressed_) Compress();
+    if (streamSize_ > 0) sink.write(stream_.get(), streamSize_);
+}
+
+void TJPEGImage::SaveToFile(const std::string& path)
+{
+    writeFileReplacing(path, [&](ByteSink& sink) { SaveToStream(sink); });
+}
+
+}  // namespace pixalune

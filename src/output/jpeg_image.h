@@ -1,0 +1,51 @@
+// The JPEG encoder object: a private copy of a bitmap and, once compressed, the
+// complete baseline JFIF stream in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "image/bitmap.h"
+#include "output/byte_sink.h"
+
+namespace pixalune {
+
+class TJPEGImage {
+public:
+    TJPEGImage() = default;
+
+    int quality() const { return quality_; }
+    // 1 to 100; takes effect at the next compression.
+    void setQuality(int quality);
+
+    // Takes its own copy of the bitmap and forgets any compressed stream.
+    void Assign(const Bitmap& bitmap);
+
+    // Compresses unless a compressed stream is already held, then writes it whole.
+    // A library error raises EJPEG and leaves no compressed stream behind.
+    void SaveToStream(ByteSink& sink);
+    // The same into a file, replacing an existing one only once the write succeeded.
+    void SaveToFile(const std::string& path);
+
+    // Builds the compressed stream now (an empty bitmap gives an empty stream).
+    void Compress();
+    bool hasCompressedStream() const { return compressed_; }
+    const std::uint8_t* streamData() const { return stream_.get(); }
+    std::size_t streamSize() const { return streamSize_; }
+
+private:
+    struct FreeDeleter {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+
+    int quality_ = 90;
+    Bitmap bitmap_;
+    std::unique_ptr<std::uint8_t, FreeDeleter> stream_;
+    std::size_t streamSize_ = 0;
+    bool compressed_ = false;
+};
+
+}  // namespace pixalune

@@ -1,0 +1,116 @@
+// The chunks of a PNG stream (PNG specification, 5. Datastream structure and
+// 11. Chunk specifications). Each kind is named TChunk followed by its type code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+#include "output/byte_sink.h"
+
+namespace pixalune {
+
+class TPNGObject;
+
+// Length (4 bytes, big-endian), type code, data, CRC of type and data.
+void writePngChunk(ByteSink& sink, const char type[4], const std::uint8_t* data, std::size_t size);
+
+class TChunk {
+public:
+    TChunk(TPNGObject& owner, const char* type);
+    virtual ~TChunk() = default;
+    TChunk(const TChunk&) = delete;
+    TChunk& operator=(const TChunk&) = delete;
+
+    std::string type() const { return std::string(type_, 4); }
+    const std::vector<std::uint8_t>& data() const { return data_; }
+    TPNGObject& owner() const { return owner_; }
+
+    // Writes the chunk, framed, to the sink.
+    virtual void SaveToStream(ByteSink& sink);
+
+protected:
+    // Fills data_ from the chunk's fields just before it is written.
+    virtual void prepareData() {}
+
+    std::vector<std::uint8_t> data_;
+
+private:
+    TPNGObject& owner_;
+    char type_[4];
+};
+
+// The header. Its image is read row by row, converted on the fly, when the image
+// data is written: 8-bit red, green, blue for colour type 2; the stored index bytes
+// for colour type 3.
+class TChunkIHDR : public TChunk {
+public:
+    explicit TChunkIHDR(TPNGObject& owner) : TChunk(owner, "IHDR") {}
+
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t bitDepth = 8;
+    std::uint8_t colorType = 2;
+    std::uint8_t compressionMethod = 0;
+    std::uint8_t filterMethod = 0;
+    std::uint8_t interlaceMethod = 0;
+
+    // Takes the image's size and depth and what the other chunks need from it.
+    void assignFrom(const Bitmap& bitmap);
+
+    const Bitmap* source() const { return source_; }
+    const std::vector<Rgb>& palette() const { return palette_; }
+    // Bytes of one encoded row, without the filter-type byte.
+    std::size_t rowBytes() const;
+    // Bytes of one complete pixel, at least 1.
+    std::size_t filterDistance() const { return colorType == 2 ? 3 : 1; }
+    // Row y (top row 0) in PNG sample order into out (rowBytes() bytes).
+    void encodeRow(int y, std::uint8_t* out) const;
+    // Whether the image still has the size and format it had when assigned.
+    bool sourceMatches() const;
+
+protected:
+    void prepareData() override;
+
+private:
+    const Bitmap* source_ = nullptr;
+    PixelFormat sourceFormat_ = PixelFormat::Bgrx32;
+    std::vector<Rgb> palette_;
+};
+
+// The palette: `count` entries taken from the header's colour table.
+class TChunkPLTE : public TChunk {
+public:
+    explicit TChunkPLTE(TPNGObject& owner) : TChunk(owner, "PLTE") {}
+    std::size_t count = 0;
+
+protected:
+    void prepareData() override;
+};
+
+// Transparency; only made for an image marked transparent, which a capture never is.
+class TChunktRNS : public TChunk {
+public:
+    explicit TChunktRNS(TPNGObject& owner) : TChunk(owner, "tRNS") {}
+    std::vector<std::uint8_t> values;
+
+protected:
+    void prepareData() override { data_ = values; }
+};
+
+// The image data. It stores nothing: writing it filters and compresses the rows and
+// emits as many "IDAT" chunks as the compressed stream needs.
+class TChunkIDAT : public TChunk {
+public:
+    explicit TChunkIDAT(TPNGObject& owner) : TChunk(owner, "IDAT") {}
+    void SaveToStream(ByteSink& sink) override;
+};
+
+class TChunkIEND : public TChunk {
+public:
+    explicit TChunkIEND(TPNGObject& owner) : TChunk(owner, "IEND") {}
+};
+
+}  // namespace pixalune

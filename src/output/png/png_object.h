@@ -1,0 +1,54 @@
+// The PNG image object: an ordered list of chunks built from a bitmap, written as
+// the PNG signature followed by each chunk.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/bitmap.h"
+#include "output/byte_sink.h"
+#include "output/png/png_chunks.h"
+#include "output/png/png_filters.h"
+
+namespace pixalune {
+
+class TPNGObject {
+public:
+    static constexpr std::size_t kMinIdatSize = 65535;
+
+    TPNGObject() = default;
+
+    PngFilterSet filters() const { return filters_; }
+    void setFilters(PngFilterSet set) { filters_ = set; }
+    int compressionLevel() const { return compressionLevel_; }
+    void setCompressionLevel(int level) { compressionLevel_ = level; }
+    // Only non-interlaced images are written.
+    int interlaceMethod() const { return 0; }
+    std::size_t maxIdatSize() const { return maxIdatSize_; }
+    // A value below 65,535 is raised to it.
+    void setMaxIdatSize(std::size_t size) { maxIdatSize_ = size < kMinIdatSize ? kMinIdatSize : size; }
+
+    // Builds the chunk list for the bitmap, replacing any earlier content.
+    // The pixels are not copied: they are read, row by row, when the object is
+    // written, so the bitmap must outlive that write (hence no temporaries).
+    void Assign(const Bitmap& bitmap);
+    void Assign(Bitmap&&) = delete;
+
+    void SaveToStream(ByteSink& sink);
+    // The same into a file, replacing an existing one only once the write succeeded.
+    void SaveToFile(const std::string& path);
+
+    const std::vector<std::unique_ptr<TChunk>>& chunks() const { return chunks_; }
+    // The header chunk, or null before the first Assign.
+    TChunkIHDR* header() const;
+
+private:
+    PngFilterSet filters_ = filterBit(PngFilter::Sub);
+    int compressionLevel_ = 7;
+    std::size_t maxIdatSize_ = kMinIdatSize;
+    std::vector<std::unique_ptr<TChunk>> chunks_;
+};
+
+}  // namespace pixalune

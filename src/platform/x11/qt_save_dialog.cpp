@@ -1,0 +1,66 @@
+#include "platform/x11/qt_save_dialog.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "platform/x11/x11_platform.h"
+
+namespace pixalune {
+
+QStringList saveDialogNameFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return filters;
+}
+
+void configureSaveDialog(QFileDialog& dialog, const SaveDialogSettings& settings)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The list shows the labels alone, as the program names its filters.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString());
+
+    const QStringList filters = saveDialogNameFilters(settings.filter);
+    dialog.setNameFilters(filters);
+    if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[settings.filterIndex - 1]);
+
+    if (!settings.fileName.empty()) {
+        const QFileInfo proposed(QString::fromStdString(settings.fileName));
+        if (proposed.isAbsolute()) dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+}
+
+void readSaveDialog(const QFileDialog& dialog, SaveDialogSettings& settings)
+{
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty()) settings.fileName = chosen.first().toStdString();
+    // With the details hidden Qt answers with the label alone; labels are unique.
+    const QString selected = dialog.selectedNameFilter();
+    const QStringList parts = QString::fromStdString(settings.filter).split(QLatin1Char('|'));
+    const QStringList filters = saveDialogNameFilters(settings.filter);
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (selected == filters[i] || selected == parts[2 * i]) {
+            settings.filterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+}
+
+bool X11Platform::runSaveDialog(SaveDialogSettings& settings)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    configureSaveDialog(dialog, settings);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    readSaveDialog(dialog, settings);
+    return true;
+}
+
+}  // namespace pixalune

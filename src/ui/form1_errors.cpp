@@ -1,0 +1,78 @@
+// The application-wide error handler and the guard every handler runs through.
+#include <cstdio>
+#include <new>
+
+#include "app/errors.h"
+#include "app/run_state.h"
+#include "ui/form1.h"
+
+namespace pixalune {
+
+namespace {
+
+// Shown instead of the error's own message right after a language switch,
+// whose settings file is the likely culprit.
+const char* const kAdviceFr =
+    "Erreur rencontrée.\r\n"
+    "\r\n"
+    "Sous Vista, vérifiez bien que vous lancez Pixalune\r\n"
+    "en tant qu'administrateur.\r\n"
+    "\r\n"
+    "Voir l'aide ( bouton \"?\" ).";
+
+const char* const kAdviceEn =
+    "Error encountered.\r\n"
+    "\r\n"
+    "Under Windows Vista, check that you run Pixalune\r\n"
+    "as an administrator.\r\n"
+    "\r\n"
+    "See Help ( \"?\" button ).";
+
+// Before the handler is installed, an error is shown as it stands.
+void defaultDisplay(const std::exception& e)
+{
+    platform().messageDialog(e.what(), DialogType::Information, mbOK);
+}
+
+}  // namespace
+
+void TForm1::gestion_erreur(const std::exception& e)
+{
+    RunState& rs = runState();
+    if (rs.LangButtonPressed == 1) {
+        rs.LangButtonPressed = 0;
+        platform().messageDialog(rs.LangCode == "fr" ? kAdviceFr : kAdviceEn, DialogType::Error, mbOK);
+        return;
+    }
+    platform().messageDialog(e.what(), DialogType::Information, mbOK);
+}
+
+void TForm1::InstallErrorHandler() { errorHandlerInstalled_ = true; }
+
+void TForm1::guarded(const std::function<void()>& handler)
+{
+    auto report = [this](const std::exception& e) {
+        // The report itself must not throw into Qt's loop either.
+        try {
+            if (errorHandlerInstalled_)
+                gestion_erreur(e);
+            else
+                defaultDisplay(e);
+        } catch (const std::exception& nested) {
+            std::fprintf(stderr, "pixalune: %s (while reporting: %s)\n", nested.what(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "pixalune: unknown error while reporting: %s\n", e.what());
+        }
+    };
+    try {
+        handler();
+    } catch (const std::bad_alloc&) {
+        report(Exception("Mémoire insuffisante"));
+    } catch (const std::exception& e) {
+        report(e);
+    } catch (...) {
+        report(Exception("Exception inconnue"));
+    }
+}
+
+}  // namespace pixalune

@@ -1,0 +1,26 @@
+"""The harness itself: a session starts, shows the known picture, reads it back, and ends clean."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, wait_until  # noqa: E402
+
+
+class HarnessTest(unittest.TestCase):
+    def test_session_shows_pattern_and_stops_everything(self):
+        with XSession(width=640, height=480, tray=True) as x:
+            x.show_pattern()
+            shot = x.screenshot()
+            self.assertEqual(shot.size, (640, 480))
+            self.assertEqual(shot.getpixel((0, 0)), (1, 2, 3))
+            self.assertEqual(shot.getpixel((639, 479)), (250, 128, 7))
+            self.assertFalse(x.print_key_grabbed())
+            pids = [p.pid for _, p in x.procs]
+        for pid in pids:
+            wait_until(lambda: not os.path.exists("/proc/%d" % pid) or
+                       open("/proc/%d/stat" % pid).read().split()[2] == "Z", 10, "process %d to end" % pid)
+
+
+if __name__ == "__main__":
+    unittest.main()

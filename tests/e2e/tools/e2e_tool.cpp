@@ -1,0 +1,162 @@
+// Helper for the end-to-end tests, independent of the program under test:
+//   pattern [--title T] [--geometry WxH+X+Y]   shows a known picture (full screen by default)
+//   screenshot FILE.png                         writes the root window through a plain GetImage
+//   keygrab check                               exit 0 when Print is grabbed by another client
+//   keygrab hold                                grabs Print and Alt+Print until killed
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace {
+
+// A picture whose every region differs: colour bands, a gradient, stripes and
+// an asymmetric letter, so that a flip, a shift or a channel swap shows.
+QImage knownPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int r = (x * 255) / std::max(1, w - 1);
+            int g = (y * 255) / std::max(1, h - 1);
+            int b = ((x / 8 + y / 8) % 2) ? 200 : 40;
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    QPainter p(&img);
+    p.fillRect(QRect(w / 10, h / 10, w / 5, h / 5), QColor(255, 0, 0));
+    p.fillRect(QRect(w / 2, h / 8, w / 6, h / 4), QColor(0, 0, 255));
+    p.fillRect(QRect(w / 5, h * 3 / 5, w / 4, h / 6), QColor(0, 255, 0));
+    p.setPen(QColor(255, 255, 255));
+    QFont f("Liberation Sans");
+    f.setPixelSize(std::max(12, h / 12));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, h / 2, w, h / 4), Qt::AlignCenter, "F Pixalune 47");
+    // Lone pixels with distinct channels near the corners.
+    img.setPixel(0, 0, qRgb(1, 2, 3));
+    img.setPixel(w - 1, h - 1, qRgb(250, 128, 7));
+    return img;
+}
+
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(QSize size) : picture_(knownPicture(size.width(), size.height())) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.drawImage(0, 0, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+int pattern(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QString title = "pixalune-pattern";
+    QRect geometry;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--title")) title = argv[++i];
+        else if (!std::strcmp(argv[i], "--geometry")) {
+            int w, h, x, y;
+            if (std::sscanf(argv[++i], "%dx%d+%d+%d", &w, &h, &x, &y) == 4) geometry = QRect(x, y, w, h);
+        }
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    PatternWindow window(geometry.isNull() ? screen.size() : geometry.size());
+    window.setWindowTitle(title);
+    if (geometry.isNull()) {
+        window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        window.setGeometry(screen);
+    } else {
+        window.setGeometry(geometry);
+    }
+    window.show();
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int screenshot(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    QGuiApplication app(argc, argv);
+    QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB888);
+    return img.save(argv[2], "PNG") ? 0 : 1;
+}
+
+struct Conn {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    Conn()
+    {
+        c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) return;
+        root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    }
+    ~Conn() { if (c) xcb_disconnect(c); }
+};
+
+xcb_keycode_t printKeycode(xcb_connection_t* c)
+{
+    xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, 0xff61 /* XK_Print */);
+    xcb_keycode_t code = codes ? codes[0] : 0;
+    free(codes);
+    xcb_key_symbols_free(syms);
+    return code;
+}
+
+bool grab(Conn& x, xcb_keycode_t code, uint16_t mods)
+{
+    auto cookie = xcb_grab_key_checked(x.c, 1, x.root, mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    std::unique_ptr<xcb_generic_error_t, decltype(&free)> err(xcb_request_check(x.c, cookie), &free);
+    return !err;
+}
+
+int keygrab(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Conn x;
+    if (!x.c || xcb_connection_has_error(x.c)) return 3;
+    xcb_keycode_t code = printKeycode(x.c);
+    if (!code) return 4;
+    if (!std::strcmp(argv[2], "check")) {
+        if (!grab(x, code, 0)) return 0;  // someone else holds it
+        xcb_ungrab_key(x.c, code, x.root, 0);
+        xcb_flush(x.c);
+        return 1;
+    }
+    if (!std::strcmp(argv[2], "hold")) {
+        if (!grab(x, code, 0) || !grab(x, code, XCB_MOD_MASK_1)) return 5;
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;) pause();
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return 2;
+    if (!std::strcmp(argv[1], "pattern")) return pattern(argc, argv);
+    if (!std::strcmp(argv[1], "screenshot")) return screenshot(argc, argv);
+    if (!std::strcmp(argv[1], "keygrab")) return keygrab(argc, argv);
+    return 2;
+}

@@ -1,0 +1,245 @@
+"""A private X11 session for the end-to-end tests and for `make run`.
+
+XSession starts Xvfb (on a free display, found with -displayfd), openbox with a
+configuration that binds no keys (so Print reaches the program under test) and,
+on request, trayer as the notification-area host. Every process it starts is
+tracked by its PID and stopped by stop(), in reverse order. Every wait is bounded
+and waits for a condition.
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OPENBOX_RC = os.path.join(HERE, "openbox-rc.xml")
+
+
+def _default_binary(env_name, *candidates):
+    value = os.environ.get(env_name)
+    if value:
+        return value
+    root = os.path.dirname(os.path.dirname(HERE))
+    for c in candidates:
+        path = os.path.join(root, c)
+        if os.path.exists(path):
+            return path
+    return candidates[-1]
+
+
+PIXALUNE_BIN = _default_binary("PIXALUNE_BIN", "build/default/pixalune")
+E2E_TOOL = _default_binary("PIXALUNE_E2E_TOOL", "build/default/tests/e2e/pixalune_e2e_tool")
+
+
+class TimeoutExpired(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout, what, interval=0.05):
+    """Polls condition() until it returns a true value; fails naming `what`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimeoutExpired("timed out after %.1fs waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class XSession:
+    def __init__(self, width=1280, height=800, depth=24, window_manager=True, tray=True):
+        self.width, self.height, self.depth = width, height, depth
+        self.window_manager, self.tray = window_manager, tray
+        self.procs = []  # (name, Popen), in start order
+        self.tmp = None
+        self.display = None
+        self.env = None
+
+    # ---- lifecycle -------------------------------------------------------
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        self.tmp = tempfile.mkdtemp(prefix="pixalune-x-")
+        self._start_xvfb()
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "runtime")
+        for d in (home, runtime, os.path.join(home, ".config")):
+            os.makedirs(d, mode=0o700, exist_ok=True)
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display,
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_RUNTIME_DIR": runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "NO_AT_BRIDGE": "1",
+        })
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("SESSION_MANAGER", None)
+        if self.window_manager:
+            self.spawn("openbox", ["openbox", "--config-file", OPENBOX_RC, "--sm-disable"])
+            wait_until(self._wm_running, 20, "openbox to manage the screen")
+        if self.tray:
+            self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                  "--width", "96", "--heighttype", "pixel", "--height", "32",
+                                  "--SetDockType", "true", "--expand", "false", "--transparent", "false"])
+            wait_until(lambda: self.find_windows(cls="trayer", visible=True), 20, "trayer's window")
+
+    def _start_xvfb(self):
+        rfd, wfd = os.pipe()
+        screen = "%dx%dx%d" % (self.width, self.height, self.depth)
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        self.procs.append(("Xvfb", proc))
+        data = b""
+        deadline = time.monotonic() + 20
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or proc.poll() is not None:
+                os.close(rfd)
+                raise TimeoutExpired("Xvfb did not report a display")
+            ready, _, _ = select.select([rfd], [], [], left)
+            if ready:
+                chunk = os.read(rfd, 64)
+                if not chunk:
+                    break
+                data += chunk
+        os.close(rfd)
+        self.display = ":" + data.decode().strip()
+
+    def stop(self):
+        for name, proc in reversed(self.procs):
+            self._end(proc)
+        self.procs = []
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    @staticmethod
+    def _end(proc, timeout=5):
+        if proc.poll() is not None:
+            return
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout)
+
+    def end(self, proc):
+        """Stops one process this session started."""
+        self._end(proc)
+        self.procs = [(n, p) for n, p in self.procs if p is not proc]
+
+    # ---- processes -------------------------------------------------------
+    def spawn(self, name, argv, env=None, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        proc = subprocess.Popen(argv, env=env or self.env, **kwargs)
+        self.procs.append((name, proc))
+        return proc
+
+    def run(self, argv, check=True, timeout=30, **kwargs):
+        kwargs.setdefault("stdout", subprocess.PIPE)
+        kwargs.setdefault("stderr", subprocess.PIPE)
+        return subprocess.run(argv, env=self.env, check=check, timeout=timeout, **kwargs)
+
+    def start_pixalune(self, stderr=None, extra_env=None):
+        """Starts the program and waits until its hotkeys are registered."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        proc = self.spawn("pixalune", [PIXALUNE_BIN], env=env,
+                          stderr=stderr if stderr is not None else subprocess.DEVNULL)
+        wait_until(lambda: self.print_key_grabbed() or proc.poll() is not None, 30,
+                   "pixalune to register its hotkeys")
+        if proc.poll() is not None:
+            raise AssertionError("pixalune ended at start-up with code %s" % proc.returncode)
+        return proc
+
+    def show_pattern(self, title="pixalune-pattern", geometry=None):
+        """Shows the known picture (full screen, or a window of the given geometry)."""
+        argv = [E2E_TOOL, "pattern", "--title", title]
+        if geometry:
+            argv += ["--geometry", geometry]
+        proc = self.spawn("pattern", argv, stdout=subprocess.PIPE)
+        wait_until(lambda: self.find_windows(name=title, visible=True), 20, "the pattern window")
+        self.settle()
+        return proc
+
+    # ---- X queries and input ---------------------------------------------
+    def xdotool(self, *args, check=True):
+        return self.run(["xdotool"] + [str(a) for a in args], check=check).stdout.decode().strip()
+
+    def find_windows(self, name=None, cls=None, pid=None, visible=False):
+        argv = ["xdotool", "search"]
+        if visible:
+            argv.append("--onlyvisible")
+        if pid is not None:
+            argv += ["--pid", str(pid)]
+        if name is not None:
+            argv += ["--name", "^%s$" % name]
+        elif cls is not None:
+            argv += ["--class", cls]
+        elif pid is None:
+            argv += ["--name", ".*"]
+        out = self.run(argv, check=False).stdout.decode().split()
+        return [int(w) for w in out]
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of a window, in root coordinates."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def _wm_running(self):
+        r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return r.returncode == 0 and b"window id" in r.stdout
+
+    def print_key_grabbed(self):
+        return self.run([E2E_TOOL, "keygrab", "check"], check=False).returncode == 0
+
+    def settle(self):
+        """Waits until the server has handled every request sent so far."""
+        self.run(["xdotool", "getmouselocation"], check=False)
+        self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
+
+    # ---- pixels ------------------------------------------------------------
+    def screenshot(self):
+        """The whole screen as a PIL RGB image, read with a plain GetImage."""
+        from PIL import Image
+        path = os.path.join(self.tmp, "screen-%d.png" % time.monotonic_ns())
+        self.run([E2E_TOOL, "screenshot", path])
+        with Image.open(path) as img:
+            return img.convert("RGB")
+
+    def clipboard_targets(self):
+        r = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False, timeout=10)
+        return r.stdout.decode().split() if r.returncode == 0 else []
+
+    def clipboard_image(self, mime="image/png"):
+        """The clipboard's image as a PIL RGB image, or None when it offers none."""
+        from PIL import Image
+        import io
+        r = self.run(["xclip", "-o", "-selection", "clipboard", "-t", mime], check=False, timeout=20)
+        if r.returncode != 0 or not r.stdout:
+            return None
+        return Image.open(io.BytesIO(r.stdout)).convert("RGB")
+
+    def set_clipboard_text(self, text):
+        self.spawn("xclip", ["xclip", "-selection", "clipboard", "-i", "-loops", "1"], stdin=subprocess.PIPE)
+        proc = self.procs[-1][1]
+        proc.stdin.write(text.encode())
+        proc.stdin.close()

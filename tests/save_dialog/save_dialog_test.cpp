@@ -1,0 +1,119 @@
+// The real save dialog's set-up and read-back, driven on the offscreen platform.
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "output/save_rules.h"
+#include "platform/x11/qt_save_dialog.h"
+
+namespace pixalune {
+namespace {
+
+SaveDialogSettings startSettings() { return SaveDialogSettings{{}, 1, SaveDialogFilter}; }
+
+QComboBox* filterBox(QFileDialog& dialog) { return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); }
+QLineEdit* nameEdit(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+TEST(SaveDialog, NameFilters_AreTheFiveEntriesInOrder)
+{
+    EXPECT_EQ(saveDialogNameFilters(SaveDialogFilter),
+              (QStringList{"JPG - qual. 100% (*.jpg)", "JPG - qual. 75% (*.jpg)", "BMP (*.bmp)", "GIF (*.gif)",
+                           "PNG (*.png)"}));
+}
+
+TEST(SaveDialog, Configure_IsNonNativeSaveWithoutPromptOrSuffix_AndShowsLabelsAlone)
+{
+    QFileDialog dialog;
+    configureSaveDialog(dialog, startSettings());
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+    QComboBox* box = filterBox(dialog);
+    ASSERT_NE(box, nullptr);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+    EXPECT_EQ(shown, (QStringList{"JPG - qual. 100%", "JPG - qual. 75%", "BMP", "GIF", "PNG"}));
+}
+
+// Both JPEG entries share "*.jpg": each must come back as its own index.
+TEST(SaveDialog, FilterIndex_RoundTripsForEveryEntry)
+{
+    for (int index = 1; index <= 5; ++index) {
+        QFileDialog dialog;
+        SaveDialogSettings settings = startSettings();
+        settings.filterIndex = index;
+        configureSaveDialog(dialog, settings);
+        EXPECT_EQ(filterBox(dialog)->currentIndex(), index - 1);
+        settings.filterIndex = 0;
+        readSaveDialog(dialog, settings);
+        EXPECT_EQ(settings.filterIndex, index);
+    }
+}
+
+TEST(SaveDialog, FilterChosenInTheList_IsReadBackByPosition)
+{
+    QFileDialog dialog;
+    configureSaveDialog(dialog, startSettings());
+    filterBox(dialog)->setCurrentIndex(1);
+    SaveDialogSettings settings = startSettings();
+    readSaveDialog(dialog, settings);
+    EXPECT_EQ(settings.filterIndex, 2);
+}
+
+TEST(SaveDialog, ProposedName_OpensItsFolderWithTheNameTyped)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFileDialog dialog;
+    SaveDialogSettings settings = startSettings();
+    settings.fileName = (dir.path() + "/capture").toStdString();
+    configureSaveDialog(dialog, settings);
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(nameEdit(dialog)->text(), "capture");
+}
+
+TEST(SaveDialog, TypedNameAndFilterThenEnter_ConfirmsWithoutExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFileDialog dialog;
+    SaveDialogSettings settings = startSettings();
+    settings.fileName = (dir.path() + "/old").toStdString();
+    configureSaveDialog(dialog, settings);
+    // An existing file of that name must not raise a question of the dialog's own.
+    QFile existing(dir.path() + "/shot");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit* edit = nameEdit(dialog);
+    edit->clear();
+    QTest::keyClicks(edit, "shot");
+    filterBox(dialog)->setCurrentIndex(3);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    readSaveDialog(dialog, settings);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(settings.fileName)).fileName(), "shot");
+    EXPECT_EQ(settings.filterIndex, 4);
+}
+
+TEST(SaveDialog, Escape_Cancels)
+{
+    QFileDialog dialog;
+    configureSaveDialog(dialog, startSettings());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(nameEdit(dialog), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace pixalune
