@@ -25,15 +25,4 @@ void TForm1::BBenregistrerClick() {}
 void TForm1::BBinverseClick() {}
 bool TForm1::HeldImageReady() { return false; }
 
-// language, help, about
-void TForm1::LangageEncours() {}
-void TForm1::BBlangueClick() {}
-void TForm1::BBAideClick() {}
-void TForm1::BBcopyrClick() {}
-void TForm1::PanelCopyrightClick() {}
-void TForm1::Label1Click() {}
-void TForm1::Label2Click() {}
-void TForm1::Label7Click() {}
-void TForm1::LayoutAboutPanel() {}
-
 }  // namespace pixalune
