@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "output/byte_sink.h"
+#include "output/file_writer.h"
 
 namespace pixalune {
 
@@ -45,6 +46,11 @@ void TGIFImage::SaveToStream(ByteSink& sink) const
     header_.SaveToStream(sink);
     for (const auto& frame : images_) frame->SaveToStream(sink);
     trailer_.SaveToStream(sink);
+}
+
+void TGIFImage::SaveToFile(const std::string& path) const
+{
+    writeFileReplacing(path, [this](ByteSink& sink) { SaveToStream(sink); });
 }
 
 }  // namespace pixalune

@@ -48,6 +48,9 @@ public:
 
     // Header, every frame in order, trailer.
     void SaveToStream(ByteSink& sink) const;
+    // Writes the file anew; an existing file is replaced only once the new one is
+    // complete, and is left as it was when the save fails.
+    void SaveToFile(const std::string& path) const;
 
     // The highest version of the frames; gvUnknown without frames.
     TGIFVersion Version() const;
