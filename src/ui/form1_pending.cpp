@@ -5,20 +5,10 @@
 
 namespace pixalune {
 
-// tray, Minimize, Exit
-void TForm1::AddTrayIcon() {}
-void TForm1::WMTrayIcon(int) {}
-void TForm1::BBReduireClick() {}
-void TForm1::BBexitClick() {}
-void TForm1::FormClose() {}
-
 // hotkeys
 void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
 void TForm1::FormDestroy() {}
-
-// selection
-void TForm1::BBSelectionClick() {}
 
 // save and invert
 void TForm1::BBenregistrerClick() {}
