@@ -1,12 +1,12 @@
 // Every writer fed random bitmaps of every pixel format and small odd sizes;
 // each file is decoded by an independent decoder and compared with the bitmap.
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
