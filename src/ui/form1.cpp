@@ -3,7 +3,6 @@
 #include "ui/form1.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -459,13 +458,6 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     if (runState().CaptureState == csHeld) BBenregistrer->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    guarded([this] { FormClose(); });
-    event->accept();
-    QCoreApplication::quit();
 }
 
 // ---- the panel rule, the wheel, keys -------------------------------------------------
