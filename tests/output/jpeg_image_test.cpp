@@ -376,3 +376,11 @@ TEST(JpegImage, SaveToFileWritesTheStream_AndReportsAnUncreatableFile)
     writeFile(dir.path("plain"), {1});
     EXPECT_THROW(jpeg.SaveToFile(dir.path("plain") + "/f.jpg"), EFCreateError);
 }
+
+TEST(JpegImage, StreamLargerThanSeveralBufferStepsIsWholeAndIdentical)
+{
+    const Bitmap b = noisePicture(900, 700, 17);
+    const auto ours = ourJpeg(b, 100);
+    EXPECT_GT(ours.size(), std::size_t{1200} * 1024);
+    EXPECT_EQ(ours, classicRgbJpeg(b, 100));
+}

@@ -503,3 +503,16 @@ TEST(PngCrc, MatchesTheKnownValueOfIend)
     const std::uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(pngCrc(text, 9), 0xCBF43926u);
 }
+
+TEST(PngCrc, AgreesWithZlibOnEveryLengthAndSplit)
+{
+    Bytes data(300);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    for (std::size_t n = 0; n <= data.size(); n += 7) {
+        const std::uint32_t expected = static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(n)));
+        EXPECT_EQ(pngCrc(data.data(), n), expected) << n;
+        const std::size_t half = n / 3;
+        const std::uint32_t split = updatePngCrc(updatePngCrc(0xFFFFFFFFu, data.data(), half), data.data() + half, n - half) ^ 0xFFFFFFFFu;
+        EXPECT_EQ(split, expected) << n;
+    }
+}
