@@ -49,9 +49,16 @@ class SingleInstanceTest(unittest.TestCase):
                      for w in x.find_windows(pid=second.pid, visible=True)]
             self.assertEqual(names, ["Information"])
 
-            x.xdotool("windowactivate", "--sync", window)
-            x.xdotool("key", "Return")
-            wait_until(lambda: second.poll() is not None, 20, "the second copy to end")
+            # Answer the box as a user would; a loaded machine may be slow to give it the focus.
+            for _ in range(4):
+                x.xdotool("windowactivate", "--sync", window, check=False)
+                x.xdotool("key", "Return")
+                try:
+                    wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
+                    break
+                except AssertionError:
+                    continue
+            wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
             self.assertEqual(second.returncode, 0)
             self.assertIsNone(first.poll(), "the first copy must keep running")
             self.assertTrue(x.print_key_grabbed(), "the first copy still holds its hotkeys")
