@@ -5,10 +5,6 @@
 
 namespace pixalune {
 
-// hotkeys
-void TForm1::RegisterHotkeys() {}
-void TForm1::WMHotKey(int) {}
-void TForm1::FormDestroy() {}
 
 // save and invert
 void TForm1::BBenregistrerClick() {}
