@@ -62,13 +62,13 @@ class OverlayEndToEnd(unittest.TestCase):
         with XSession(width=W, height=H, tray=True) as x:
             x.show_pattern()
             proc, icon = self.start(x)
-            x.xdotool("mousemove", icon[1], icon[2])
-            x.settle()
-            frozen = x.screenshot()   # what the left click will freeze (the cursor is never in it)
             self.open_selection(x, proc, icon)
+            # The overlay shows the picture the left click froze; no band yet.
+            x.xdotool("mousemove", 500, 400)
+            x.settle()
+            frozen = x.screenshot()
 
             # Back and forth before settling on the top-left corner.
-            x.xdotool("mousemove", 500, 400)
             x.xdotool("mousedown", 1)
             for px, py in [(450, 380), (200, 100), (480, 420), (60, 50), (300, 300), (121, 91), (120, 90)]:
                 x.xdotool("mousemove", px, py)
