@@ -25,6 +25,7 @@ protected:
 
     void SetUp() override
     {
+        fake = FakePlatform();   // a table's cases each start from a fresh platform too
         fake.screen = Bitmap(kScreenW, kScreenH, PixelFormat::Bgrx32);
         for (int y = 0; y < kScreenH; ++y)
             for (int x = 0; x < kScreenW; ++x) fake.screen.setPixel(x, y, patternAt(x, y));
