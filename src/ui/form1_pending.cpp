@@ -6,9 +6,4 @@
 namespace pixalune {
 
 
-// save and invert
-void TForm1::BBenregistrerClick() {}
-void TForm1::BBinverseClick() {}
-bool TForm1::HeldImageReady() { return false; }
-
 }  // namespace pixalune
