@@ -1,5 +1,6 @@
 // The notification-area icon, the ways the main window is hidden (Minimize)
 // and the ways the program ends (the exit button, the exit panel, closing).
+#include <QCloseEvent>
 #include <algorithm>
 
 #include "capture/form2.h"
@@ -106,6 +107,14 @@ void TForm1::FormClose()
 {
     platform().trayRemove();
     platform().clipboardClear();
+}
+
+// Closing the main window, by any means, ends the program.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { FormClose(); });
+    event->accept();
+    terminateApplication();
 }
 
 }  // namespace pixalune

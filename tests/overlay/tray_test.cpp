@@ -207,7 +207,7 @@ TEST_F(TrayTest, ExitButtonAndCloseBox_EndTheProgramTheSameWay)
         else form1->close();
         EXPECT_EQ(fake.trayRemoves, 1);
         EXPECT_FALSE(fake.clipboardHas);
-        if (c.button) EXPECT_GE(terminations, 1);
+        EXPECT_GE(terminations, 1);
     }
 }
 
