@@ -112,6 +112,18 @@ private:
     std::string path_;
 };
 
+// A device or a pipe cannot be replaced by a file: it is opened and written as it is.
+void writeInPlace(const std::string& path, const std::string& target, const std::function<void(ByteSink&)>& produce)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw EFCreateError(path);
+    TemporaryFile opened(fd, std::string());  // closes it on every way out, removes nothing
+    FileSink sink(fd);
+    produce(sink);
+    sink.flush();
+    opened.closeChecked();
+}
+
 }  // namespace
 
 std::string resolveWriteTarget(const std::string& path)
@@ -135,6 +147,10 @@ void writeFileReplacing(const std::string& path, const std::function<void(ByteSi
     struct stat existing;
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) throw EFCreateError(path);
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        writeInPlace(path, target, produce);
+        return;
+    }
 
     std::string tempPath;
     const int fd = createTemporary(directoryOf(target), baseNameOf(target), tempPath);

@@ -168,3 +168,12 @@ TEST(FileSink, FullDiskIsAWriteError_NeverASilentShortWrite)
     }
     ::close(fd);
 }
+
+TEST(FileWriter, DeviceIsWrittenInPlace_NeverReplacedByAFile)
+{
+    writeFileReplacing("/dev/null", writes({1, 2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_THROW(writeFileReplacing("/dev/full", writes({1, 2, 3})), EWriteError);
+}
