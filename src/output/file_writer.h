@@ -18,6 +18,7 @@ class FileSink : public ByteSink {
 public:
     explicit FileSink(int fd, std::size_t bufferSize = 64 * 1024);
     void write(const void* data, std::size_t size) override;
+    void writeGathered(const ByteSpan* pieces, std::size_t count) override;
     void flush();
     std::uint64_t bytesWritten() const { return total_; }
 
