@@ -4,6 +4,7 @@
 #include "capture/form2.h"
 #include "capture/grabber.h"
 #include "ui/form1.h"
+#include "ui/widgets/front_window.h"
 
 namespace pixalune {
 
@@ -26,11 +27,13 @@ private:
     T after_;
 };
 
-// The canvas of a picture control without a picture is a new bitmap of the control's size.
+// Drawing on a picture control without a picture gives it a bitmap of its own size;
+// an empty rectangle draws nothing and creates nothing.
 void fillOnPicture(PictureBox* image, const Rect& r, Rgb colour)
 {
     if (r.left >= r.right || r.top >= r.bottom) return;
-    if (!image->hasPicture()) image->setPicture(Bitmap(image->width(), image->height(), platform().screenFormat()));
+    if (!image->hasPicture() && image->width() > 0 && image->height() > 0)
+        image->setPicture(Bitmap(image->width(), image->height(), platform().screenFormat()));
     image->mutablePicture().fillRect(r, colour);
     image->pictureChanged();
 }
@@ -41,9 +44,8 @@ void showCapture(TForm1& form)
     RunState& s = runState();
     form.PanelAide->hide();
     s.FirstShowPending = 0;
-    form.show();
-    form.raise();
-    form.activateWindow();
+    showAndActivate(&form);
+    bringApplicationToFront();
     form.Image3->hide();
     if (TForm2* overlay = Form2(); overlay && overlay->Ppop) overlay->Ppop->hide();
     fillOnPicture(form.Image1, s.ClearRect, kScrollBoxBlue);
