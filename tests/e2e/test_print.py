@@ -184,6 +184,37 @@ def picture_box(pdf, workdir):
         return mask.getbbox(), rgb.size
 
 
+def white_boxes(img, min_w=20, max_w=160, min_h=12, max_h=70):
+    """Bounding boxes of the mostly filled white areas of a picture."""
+    w, h = img.size
+    px = img.load()
+    seen = bytearray(w * h)
+    boxes = []
+    for y0 in range(h):
+        for x0 in range(w):
+            i = y0 * w + x0
+            if seen[i] or px[x0, y0] != (255, 255, 255):
+                continue
+            stack = [(x0, y0)]
+            seen[i] = 1
+            left, top, right, bottom, count = x0, y0, x0, y0, 0
+            while stack:
+                x, y = stack.pop()
+                count += 1
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+                for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    if 0 <= nx < w and 0 <= ny < h:
+                        j = ny * w + nx
+                        if not seen[j] and px[nx, ny] == (255, 255, 255):
+                            seen[j] = 1
+                            stack.append((nx, ny))
+            bw, bh = right - left + 1, bottom - top + 1
+            if min_w <= bw <= max_w and min_h <= bh <= max_h and count >= 0.6 * bw * bh:
+                boxes.append((left, top, right + 1, bottom + 1))
+    return boxes
+
+
 def render_px(printer_px):
     return printer_px * RENDER_DPI / PRINTER_DPI
 
@@ -234,6 +265,51 @@ class PrintEndToEnd(unittest.TestCase):
         # Print Screen leaves the focus on Save; Print comes just before it.
         self.x.xdotool("key", "shift+Tab")
         self.x.xdotool("key", "space")
+
+    def open_settings(self):
+        # From Save, two steps back is Settings.
+        self.x.xdotool("key", "shift+Tab")
+        self.x.xdotool("key", "shift+Tab")
+        self.x.xdotool("key", "space")
+        self.x.settle()
+        return wait_until(lambda: self.find_fields(), 20, "the three settings fields on screen")
+
+    def find_fields(self):
+        """Screen rectangles of the three settings fields: the white boxes of the panel."""
+        shot = self.x.screenshot()
+        win = self.main_window()
+        if not win:
+            return None
+        wx, wy, ww, wh = self.x.window_geometry(win)
+        region = shot.crop((wx, wy, wx + ww, wy + wh))
+        boxes = [(l + wx, t + wy, r + wx, b + wy) for l, t, r, b in white_boxes(region)]
+        # Three boxes of one size, one above the other.
+        for first in boxes:
+            column = [b for b in boxes if abs(b[0] - first[0]) <= 2 and abs((b[2] - b[0]) - (first[2] - first[0])) <= 2]
+            if len(column) == 3:
+                return sorted(column, key=lambda b: b[1])
+        return None
+
+    def set_field(self, box, text):
+        cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+        self.x.xdotool("mousemove", cx, cy)
+        self.x.xdotool("click", "1")       # a click selects the whole text
+        self.x.xdotool("type", "--delay", "20", text)
+
+    def accept_settings(self, fields):
+        # From the last field, Tab reaches OK; OK leaves the focus on Print.
+        self.set_field(fields[2], self._zoom)
+        self.x.xdotool("key", "Tab")
+        self.x.xdotool("key", "space")
+        self.x.settle()
+
+    def configure(self, left, top, zoom):
+        fields = self.open_settings()
+        self.set_field(fields[0], left)
+        self.set_field(fields[1], top)
+        self._zoom = zoom
+        self.accept_settings(fields)
+        wait_until(lambda: self.find_fields() is None, 20, "the settings panel to close")
 
     def message_box_text(self):
         """Text of the open message box: Qt's boxes copy their text with Ctrl+C."""
@@ -290,6 +366,51 @@ class PrintEndToEnd(unittest.TestCase):
         self.assertIn(NO_PRINTER, text)
         self.assertEqual(self.pdfs.new_files(), [])
         self.assert_alive()
+
+    def test_settings_place_and_size_the_picture(self):
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        self.configure("20", "30", "50")
+        self.x.xdotool("key", "space")   # the focus is on Print after OK
+
+        pdf = self.pdfs.take_one(self.cups)
+        pages, page_w_pt, _ = page_info(pdf)
+        self.assertEqual(pages, 1)
+        page_w_px = round(page_w_pt / 72 * PRINTER_DPI)
+        box, _ = picture_box(pdf, self.workdir)
+        left, top, right, bottom = box
+        width = int(page_w_px * 0.5 * 1024 / 1024)
+        height = int(page_w_px * 0.5 * 600 / 800 * 768 / 768)
+        self.assertAlmostEqual(left, render_px(margin_px(20)), delta=TOLERANCE)
+        self.assertAlmostEqual(top, render_px(margin_px(30)), delta=TOLERANCE)
+        self.assertAlmostEqual(right, render_px(margin_px(20) + width), delta=TOLERANCE)
+        self.assertAlmostEqual(bottom, render_px(margin_px(30) + height), delta=TOLERANCE)
+        self.assert_alive()
+
+    def test_extreme_settings_neither_crash_nor_hang(self):
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        # Beyond what a page coordinate holds: refused with a message, no job.
+        for left, zoom in (("10", "2147483647"), ("-2147483648", "100"), ("10", "-2147483648")):
+            self.configure(left, "10", zoom)
+            self.x.xdotool("key", "space")
+            self.assertIn("hors des limites", self.message_box_text())
+            self.assert_alive()
+            self.x.xdotool("key", "Print")
+            self.x.settle()
+        self.assertEqual(self.pdfs.new_files(), [])
+        # Huge but representable, negative, zero: each is one job of one page.
+        for left, top, zoom in (("10", "10", "400000"), ("100", "10", "-50"), ("-2000", "-3000", "100"),
+                                ("10", "10", "0")):
+            self.configure(left, top, zoom)
+            self.x.xdotool("key", "space")
+            pdf = self.pdfs.take_one(self.cups, timeout=120)
+            self.assertEqual(page_info(pdf)[0], 1, (left, top, zoom))
+            self.assert_alive()
+            self.x.xdotool("key", "Print")
+            self.x.settle()
 
     def test_removed_queue_is_reported_on_the_next_print(self):
         self.cups.add_default_pdf_queue()
