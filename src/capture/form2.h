@@ -3,11 +3,15 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "app/run_state.h"
 #include "ui/widgets/controls.h"
 
 namespace pixalune {
+
+class BandBuffer;
+class BandLayer;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -27,10 +31,18 @@ public:
 
     // Draws the outline from SelStart to p with the not-merge pen on the window's surface.
     void DrawBand(Point p);
+    // The pixels the band currently complements on the window's surface.
+    const BandBuffer& band() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void connectHandlers();
+    // Runs a handler through the main window's guard.
+    void guarded(const std::function<void()>& handler);
+    BandLayer* bandLayer_ = nullptr;
 };
 
 TForm2* Form2();

@@ -59,6 +59,9 @@ public:
     virtual void sleepMs(int milliseconds) = 0;
     // Lets pending window-system events (hotkeys, tray clicks, repaints) run.
     virtual void processMessages() = 0;
+    // Makes what the program's windows have drawn reach the screen, so that a
+    // grab that follows reads it (a round trip to the display server).
+    virtual void flushDisplay() {}
     virtual void openUrl(const std::string& url) = 0;
     virtual std::string settingsFilePath() = 0;
 

@@ -5,35 +5,14 @@
 
 namespace pixalune {
 
-// tray, Minimize, Exit
-void TForm1::AddTrayIcon() {}
-void TForm1::WMTrayIcon(int) {}
-void TForm1::BBReduireClick() {}
-void TForm1::BBexitClick() {}
-void TForm1::FormClose() {}
-
 // hotkeys
 void TForm1::RegisterHotkeys() {}
 void TForm1::WMHotKey(int) {}
 void TForm1::FormDestroy() {}
 
-// selection
-void TForm1::BBSelectionClick() {}
-
 // save and invert
 void TForm1::BBenregistrerClick() {}
 void TForm1::BBinverseClick() {}
 bool TForm1::HeldImageReady() { return false; }
-
-// language, help, about
-void TForm1::LangageEncours() {}
-void TForm1::BBlangueClick() {}
-void TForm1::BBAideClick() {}
-void TForm1::BBcopyrClick() {}
-void TForm1::PanelCopyrightClick() {}
-void TForm1::Label1Click() {}
-void TForm1::Label2Click() {}
-void TForm1::Label7Click() {}
-void TForm1::LayoutAboutPanel() {}
 
 }  // namespace pixalune

@@ -115,5 +115,29 @@ TEST(SaveDialog, Escape_Cancels)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// Qt would turn "capture.png" into "capture.jpg" on a change of filter; the name stays as typed.
+TEST(SaveDialog, ChangingFilterWithTheKeyboard_KeepsTheTypedName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFileDialog dialog;
+    SaveDialogSettings settings = startSettings();
+    settings.fileName = (dir.path() + "/x").toStdString();
+    configureSaveDialog(dialog, settings);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit* edit = nameEdit(dialog);
+    edit->clear();
+    QTest::keyClicks(edit, "capture.png");
+    QTest::keyClick(filterBox(dialog), Qt::Key_Down);
+    EXPECT_EQ(filterBox(dialog)->currentIndex(), 1);
+    EXPECT_EQ(edit->text(), "capture.png");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000));
+    readSaveDialog(dialog, settings);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(settings.fileName)).fileName(), "capture.png");
+    EXPECT_EQ(settings.filterIndex, 2);
+}
+
 }  // namespace
 }  // namespace pixalune

@@ -1,9 +1,13 @@
 #include "platform/x11/qt_save_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include "platform/x11/x11_platform.h"
+
+#include <memory>
 
 namespace pixalune {
 
@@ -15,6 +19,25 @@ QStringList saveDialogNameFilters(const std::string& filter)
         filters << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
     return filters;
 }
+
+namespace {
+
+// Qt's own dialog swaps the extension of the typed name when another filter is
+// picked; here the filter never touches the name, so the typed text is put back.
+void keepTypedNameAcrossFilterChanges(QFileDialog& dialog)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!edit || !types) return;
+    auto typed = std::make_shared<QString>();
+    // The index changes before Qt rewrites the name, and filterSelected follows it.
+    QObject::connect(types, &QComboBox::currentIndexChanged, edit, [edit, typed] { *typed = edit->text(); });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, edit, [edit, typed] {
+        if (edit->text() != *typed) edit->setText(*typed);
+    });
+}
+
+}  // namespace
 
 void configureSaveDialog(QFileDialog& dialog, const SaveDialogSettings& settings)
 {
@@ -30,6 +53,8 @@ void configureSaveDialog(QFileDialog& dialog, const SaveDialogSettings& settings
     dialog.setNameFilters(filters);
     if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[settings.filterIndex - 1]);
+
+    keepTypedNameAcrossFilterChanges(dialog);
 
     if (!settings.fileName.empty()) {
         const QFileInfo proposed(QString::fromStdString(settings.fileName));

@@ -35,11 +35,4 @@ bool X11Platform::registerHotKey(int, unsigned, unsigned) { return false; }
 bool X11Platform::unregisterHotKey(int) { return false; }
 void X11Platform::setHotKeyReceiver(std::function<void(int)>) {}
 
-// tray (qt_tray.cpp)
-struct X11Platform::TrayState {};
-void X11Platform::StateDeleter::operator()(TrayState* s) const { delete s; }
-void X11Platform::trayAdd(const std::string&) {}
-void X11Platform::trayRemove() {}
-void X11Platform::setTrayReceiver(std::function<void(int)>) {}
-
 }  // namespace pixalune

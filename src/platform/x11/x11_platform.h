@@ -25,6 +25,7 @@ public:
     void beep() override;
     void sleepMs(int milliseconds) override;
     void processMessages() override;
+    void flushDisplay() override;   // x11_display_flush.cpp
     void openUrl(const std::string& url) override;
     std::string settingsFilePath() override;
 

@@ -1,0 +1,28 @@
+// The Selection button: hands the screen over to the overlay for a drag.
+#include "capture/form2.h"
+#include "platform/platform.h"
+#include "ui/form1.h"
+#include "ui/widgets/front_window.h"
+
+namespace pixalune {
+
+void TForm1::BBSelectionClick()
+{
+    RunState& s = runState();
+    s.LangButtonPressed = 0;
+    PanelCopyright->hide();
+    PanelAide->hide();
+    Image3->hide();
+    s.CaptureState = csAwaitPress;
+    // A band an earlier drag left on a still visible overlay is erased first.
+    if (!isSentinel(s.SelPrev)) Form2()->DrawBand(s.SelPrev);
+    s.SelStart = Point{0, 0};
+    s.SelEnd = Point{0, 0};
+    s.SelPrev = Point{BandSentinel, BandSentinel};
+    s.SelCur = Point{BandSentinel, BandSentinel};
+    hide();
+    platform().processMessages();
+    showAndActivate(Form2());
+}
+
+}  // namespace pixalune

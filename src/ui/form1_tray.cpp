@@ -1,0 +1,120 @@
+// The notification-area icon, the ways the main window is hidden (Minimize)
+// and the ways the program ends (the exit button, the exit panel, closing).
+#include <QCloseEvent>
+#include <algorithm>
+
+#include "capture/form2.h"
+#include "capture/grabber.h"
+#include "platform/platform.h"
+#include "ui/form1.h"
+#include "ui/widgets/front_window.h"
+#include "ui/widgets/program_end.h"
+
+namespace pixalune {
+
+namespace {
+
+constexpr int kLeftButtonDown = 513;
+constexpr int kRightButtonDown = 516;
+constexpr Rgb kScrollBoxBlue{0x78, 0xA7, 0xFE};
+
+// The bitmap a handler draws on: a picture control without one gets a fresh
+// bitmap of its own size in the screen's format, as drawing on it creates one.
+Bitmap& canvasBitmap(PictureBox* image)
+{
+    if (!image->hasPicture() && image->width() > 0 && image->height() > 0)
+        image->setPicture(Bitmap(image->width(), image->height(), platform().screenFormat()));
+    return image->mutablePicture();
+}
+
+// Freezes the screen for the overlay: a screenshot through the clipboard.
+void freezeScreenForOverlay()
+{
+    GrabWholeScreen(Form1()->CheckBox1->isChecked());
+    Form2()->Image1->setPicture(platform().clipboardBitmap());
+}
+
+}  // namespace
+
+void TForm1::AddTrayIcon()
+{
+    platform().setTrayReceiver([](int message) {
+        if (TForm1* form = Form1()) form->guarded([form, message] { form->WMTrayIcon(message); });
+    });
+    platform().trayAdd("Pixalune");
+}
+
+void TForm1::WMTrayIcon(int lParam)
+{
+    if (lParam == kRightButtonDown) {
+        freezeScreenForOverlay();
+        const Point p = platform().cursorPos();
+        TForm2* overlay = Form2();
+        overlay->Ppop->move(p.x - overlay->Ppop->width(), p.y - overlay->Ppop->height());
+        overlay->Ppop->show();
+        overlay->setCursor(Qt::ArrowCursor);
+        showAndActivate(overlay);
+        bringApplicationToFront();
+        overlay->raise();
+        return;
+    }
+    if (lParam != kLeftButtonDown) return;
+
+    freezeScreenForOverlay();
+    RunState& s = runState();
+    if (s.FirstShowPending == 0) {
+        bringApplicationToFront();
+        return;
+    }
+    s.FirstShowPending = 0;
+    s.ClearRect = Rect{0, 0, Image1->width(), Image1->height()};
+    showAndActivate(this);
+    bringApplicationToFront();
+    Image3->show();
+    Form2()->Ppop->hide();
+    canvasBitmap(Image1).fillRect(s.ClearRect, kScrollBoxBlue);
+    Image1->pictureChanged();
+    BBSelection->setFocus();
+    platform().processMessages();
+}
+
+void TForm1::BBReduireClick()
+{
+    RunState& s = runState();
+    s.LangButtonPressed = 0;
+    PanelCopyright->hide();
+    PanelAide->hide();
+    const int width = std::max(ScrollBox1->width() - 5, 0);
+    const int height = std::max(ScrollBox1->height() - 5, 0);
+    Bitmap& bitmap = canvasBitmap(Image1);
+    if (bitmap.empty()) bitmap = Bitmap(width, height, platform().screenFormat());
+    else bitmap.resize(width, height);
+    bitmap.fillRect(Rect{0, 0, width, height}, Rgb{0, 0, 0});
+    Image1->pictureChanged();
+    Image1->resize(width, height);
+    hide();
+    s.CaptureState = csIdle;
+    s.FirstShowPending = 1;
+}
+
+void TForm1::BBexitClick()
+{
+    close();
+    terminateApplication();
+}
+
+void TForm1::FormClose()
+{
+    platform().trayRemove();
+    platform().clipboardClear();
+}
+
+// Closing the main window, by any means, ends the program.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { FormClose(); });
+    event->accept();
+    terminateApplication();
+}
+
+}  // namespace pixalune
