@@ -50,6 +50,12 @@ public:
     explicit EJPEG(int code);
 };
 
+// Memory that could not be reserved, with the message of the part that asked for it
+class EOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class GIFException : public EInvalidGraphic {
 public:
     using EInvalidGraphic::EInvalidGraphic;

@@ -1,5 +1,8 @@
 // Program entry: one copy per user, the main window hidden, then the overlay.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -8,6 +11,7 @@
 #include "capture/form2.h"
 #include "platform/x11/x11_platform.h"
 #include "ui/form1.h"
+#include "ui/widgets/pictures.h"
 
 namespace {
 
@@ -43,6 +47,11 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (file, print) speak French, as the rest of the program's frame does.
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
     X11Platform x11;
     setPlatform(&x11);
 
@@ -51,8 +60,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The application's title; no display name, which Qt would append to every window title.
     QApplication::setApplicationName("Pixalune");
-    QApplication::setApplicationDisplayName("Pixalune");
+    QApplication::setWindowIcon(programIcon());
 
     TForm1 form1;
     setForm1(&form1);

@@ -104,7 +104,7 @@ void applyRow(TForm1& f, const CaptionRow& row, Language language)
         f.BBexit->setToolTip(qs(text));
     } else if (row.item == CaptionItem::Ppop) {
         // The overlay is the other program-wide window; it exists once start-up is over.
-        if (TForm2* overlay = Form2()) overlay->Ppop->setCaption(qs(text));
+        if (TForm2* overlay = Form2(); overlay && overlay->Ppop) overlay->Ppop->setCaption(qs(text));
     }
 }
 

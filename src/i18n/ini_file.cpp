@@ -220,6 +220,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     namespace fs = std::filesystem;
+    if (path_.empty()) throw EIniFileException::cannotWrite(path_);
     std::error_code ec;
     fs::path target(path_);
     // Writing through a symbolic link updates the file it points to.

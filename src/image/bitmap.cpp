@@ -172,6 +172,12 @@ void Bitmap::convertTo(PixelFormat format)
 {
     if (format == format_) return;
     if (isIndexed(format)) throw std::invalid_argument("conversion to an indexed format");
+    if (format == PixelFormat::Bgr24) {
+        Bitmap out = toBgr24();
+        out.generation_ = generation_ + 1;
+        *this = std::move(out);
+        return;
+    }
     Bitmap out(width_, height_, format);
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) out.setPixel(x, y, pixel(x, y));

@@ -1,5 +1,6 @@
 #include "output/jpeg_image.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -58,24 +59,38 @@ void initDestination(j_compress_ptr cinfo)
     dest->pub.free_in_buffer = dest->capacity;
 }
 
-// Called when the buffer is full: double it.
+// Called when the buffer is full. It grows by steps of 512 KiB, or a sixteenth of its
+// size once that is more, so the unused tail stays small without copying too often.
 boolean emptyOutputBuffer(j_compress_ptr cinfo)
 {
     auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
     const std::size_t used = dest->capacity;
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(dest->buffer, dest->capacity * 2));
+    const std::size_t step = std::max<std::size_t>(std::size_t{512} << 10, dest->capacity / 16);
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(dest->buffer, dest->capacity + step));
     if (!grown) {
         cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
         cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
     }
     dest->buffer = grown;
-    dest->capacity *= 2;
+    dest->capacity += step;
     dest->pub.next_output_byte = dest->buffer + used;
     dest->pub.free_in_buffer = dest->capacity - used;
     return TRUE;
 }
 
-void termDestination(j_compress_ptr) {}
+// The stream is complete: give back the unused tail.
+void termDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const std::size_t used = dest->capacity - dest->pub.free_in_buffer;
+    if (used == 0 || dest->pub.free_in_buffer < 64 * 1024) return;
+    if (auto* shrunk = static_cast<std::uint8_t*>(std::realloc(dest->buffer, used))) {
+        dest->buffer = shrunk;
+        dest->capacity = used;
+        dest->pub.next_output_byte = shrunk + used;
+        dest->pub.free_in_buffer = 0;
+    }
+}
 
 // ---- input rows: the bitmap's rows go in unchanged where libjpeg reads them ----
 

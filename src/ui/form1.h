@@ -15,6 +15,8 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "output/save_rules.h"
 #include "platform/platform.h"
@@ -151,6 +153,22 @@ private:
     void connectHandlers();
     bool errorHandlerInstalled_ = false;
     int wheelAccumulator_ = 0;
+
+    // ---- start-up steps and window-wide helpers (form1.cpp) ---------------
+    template <class W>
+    W* makeControl(const char* name, QWidget* parent);
+    void stackPassiveControlsLow();
+    void centreForScaledSize();
+    void scaleBy(int m, int d);
+    void layoutBannerAndIcon();
+    void raiseSmallFonts();
+    void layoutPanels();
+    void saveEditTexts();
+    void makeBannerTransparent();
+    void updateScrollRange();
+    bool isScrollSurface(const QObject* object) const;
+    // The controls placed from the design table, parents before children.
+    std::vector<std::pair<std::string, QWidget*>> designed_;
 };
 
 // The two program-wide windows.

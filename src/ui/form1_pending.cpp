@@ -5,14 +5,5 @@
 
 namespace pixalune {
 
-// hotkeys
-void TForm1::RegisterHotkeys() {}
-void TForm1::WMHotKey(int) {}
-void TForm1::FormDestroy() {}
-
-// save and invert
-void TForm1::BBenregistrerClick() {}
-void TForm1::BBinverseClick() {}
-bool TForm1::HeldImageReady() { return false; }
 
 }  // namespace pixalune

@@ -122,6 +122,14 @@ TEST_F(IniFileTest, WriteString_Fails_WhenParentIsARegularFile_AndNamesThePath)
     }
 }
 
+TEST_F(IniFileTest, WriteString_Fails_WhenThereIsNoPathOrThePathIsADirectory)
+{
+    EXPECT_THROW(IniFile("").WriteString(kSectionUtf8, "Langue", "en"), EIniFileException);
+    fs::create_directory(path("dir.ini"));
+    EXPECT_THROW(IniFile(path("dir.ini")).WriteString(kSectionUtf8, "Langue", "en"), EIniFileException);
+    EXPECT_TRUE(fs::is_directory(path("dir.ini")));
+}
+
 TEST_F(IniFileTest, WriteString_FailureLeavesExistingFileUntouched_AndNoTemporaryBehind)
 {
     // A file too large to be ours is refused rather than rewritten.

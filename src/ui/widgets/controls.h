@@ -70,8 +70,10 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitToText();
     QString caption_;
 };
 
@@ -116,6 +118,9 @@ public:
 
     void setAutoSize(bool on) { autoSize_ = on; }
     void setStretchedImage(const QImage& image);  // banner and icon pictures
+    const QImage& stretchedImage() const { return stretched_; }
+    // What the control shows of its Bitmap (shared pixels where possible).
+    const QImage& displayImage();
 
 signals:
     void clicked();
@@ -133,9 +138,17 @@ private:
     Bitmap bitmap_;
     QImage display_;              // wraps bitmap_ without a copy where the layouts agree
     std::uint64_t displayGeneration_ = ~std::uint64_t{0};
+    const void* displaySource_ = nullptr;
     QImage stretched_;
     bool autoSize_ = false;
 };
+
+// Font sizes are kept in points, as designed, and drawn at 96 pixels per inch
+// whatever the display's own setting, so that the absolute layout holds.
+int fontPoints(const QWidget* widget);
+void setFontPoints(QWidget* widget, int points);
+// Family, size in points, weight and text colour in one call.
+void setControlFont(QWidget* widget, const QString& family, int points, bool bold, const QColor& colour);
 
 // A Qt view of a bitmap: shares the pixels when the layouts agree, else converts.
 QImage toQImage(const Bitmap& bitmap);

@@ -1,0 +1,44 @@
+#include "output/gif/dib.h"
+
+#include <new>
+
+#include "app/errors.h"
+
+namespace pixalune {
+
+TDIBReader::TDIBReader(Bitmap& bitmap) : bitmap_(bitmap)
+{
+    bitmap_.convertTo(PixelFormat::Bgr24);
+}
+
+TDIBWriter::TDIBWriter(int width, int height, const std::vector<Rgb>& palette)
+{
+    if (width <= 0 || height <= 0) throw GIFException("Invalid image dimensions");
+    if (palette.size() > TableSize) throw GIFException("Color table overflow");
+    image_.width = width;
+    image_.height = height;
+    image_.colorTable = palette;
+    image_.colorTable.resize(TableSize, Rgb{0, 0, 0});
+    image_.importantColors = static_cast<int>(palette.size());
+}
+
+std::uint8_t* TDIBWriter::ScanLine(int y)
+{
+    if (image_.pixels.empty()) {
+        const std::size_t size = static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height);
+        try {
+            image_.pixels.resize(size);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory("Failed to allocate memory for GIF DIB");
+        }
+    }
+    return image_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width);
+}
+
+TIndexedDIB TDIBWriter::Finish()
+{
+    if (image_.pixels.empty()) ScanLine(0);
+    return std::move(image_);
+}
+
+}  // namespace pixalune

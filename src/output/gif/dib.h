@@ -1,0 +1,54 @@
+// The device-independent forms the colour reduction reads from and writes to.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/bitmap.h"
+
+namespace pixalune {
+
+// An 8-bit device-independent picture: a colour table of 256 entries and one index
+// per pixel, rows from the top down, stored back to back without padding (the layout
+// of a GIF frame, so that the frame can adopt the rows without copying them).
+struct TIndexedDIB {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> colorTable;  // always 256 entries
+    int importantColors = 0;      // how many of them the palette itself filled
+    std::vector<std::uint8_t> pixels;
+
+    const std::uint8_t* ScanLine(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
+};
+
+// Row access to a bitmap in 24 bits per pixel (blue, green, red). The bitmap itself
+// is converted first, and stays converted.
+class TDIBReader {
+public:
+    explicit TDIBReader(Bitmap& bitmap);
+    const std::uint8_t* ScanLine(int y) const { return bitmap_.row(y); }
+
+private:
+    Bitmap& bitmap_;
+};
+
+// Builds the 8-bit picture. The palette fills the first entries of the colour table;
+// every remaining entry up to 256 is black.
+class TDIBWriter {
+public:
+    static constexpr int TableSize = 256;
+
+    // "Invalid image dimensions" for a width or height of 0.
+    TDIBWriter(int width, int height, const std::vector<Rgb>& palette);
+
+    // Row memory is reserved by the first request ("Failed to allocate memory for GIF DIB").
+    std::uint8_t* ScanLine(int y);
+    const std::vector<Rgb>& ColorTable() const { return image_.colorTable; }
+
+    TIndexedDIB Finish();
+
+private:
+    TIndexedDIB image_;
+};
+
+}  // namespace pixalune

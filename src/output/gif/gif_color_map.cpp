@@ -1,0 +1,66 @@
+#include "output/gif/gif_color_map.h"
+
+#include <algorithm>
+
+#include "app/errors.h"
+#include "output/byte_sink.h"
+#include "output/gif/gif_types.h"
+
+namespace pixalune {
+
+namespace {
+
+int grownCapacity(int current, int needed)
+{
+    int capacity = std::max(current, 16);
+    while (capacity < needed) capacity = (capacity / 32 + 1) * 32;
+    return std::min(capacity, TGIFColorMap::MaxColors);
+}
+
+}  // namespace
+
+void TGIFColorMap::Reserve(int count)
+{
+    if (count <= capacity_) return;
+    capacity_ = grownCapacity(capacity_, count);
+    entries_.reserve(static_cast<std::size_t>(capacity_));
+}
+
+int TGIFColorMap::Add(Rgb colour)
+{
+    if (Count() >= MaxColors) throw GIFException("Color table overflow");
+    Reserve(Count() + 1);
+    entries_.push_back(colour);
+    return Count() - 1;
+}
+
+void TGIFColorMap::ImportPalette(const Rgb* entries, int count)
+{
+    if (count > MaxColors) throw GIFException("Color table overflow");
+    Reserve(count);
+    entries_.assign(entries, entries + count);
+    sorted_ = false;
+}
+
+void TGIFColorMap::Clear()
+{
+    entries_.clear();
+    capacity_ = 0;
+    sorted_ = false;
+}
+
+void TGIFColorMap::SaveToStream(ByteSink& sink) const
+{
+    if (entries_.empty()) return;
+    const std::size_t slots = std::size_t{1} << BitsForColorCount(Count());
+    std::vector<std::uint8_t> table(slots * 3, 0);
+    std::uint8_t* p = table.data();
+    for (const Rgb& c : entries_) {
+        *p++ = c.r;
+        *p++ = c.g;
+        *p++ = c.b;
+    }
+    sink.write(table.data(), table.size());
+}
+
+}  // namespace pixalune

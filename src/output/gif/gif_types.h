@@ -1,0 +1,58 @@
+// Enumerations, limits and small helpers shared by the GIF image model and its writer.
+#pragma once
+
+#include <cstdint>
+
+namespace pixalune {
+
+// Numbered as the blocks report them: 0 none, 1 "87a", 2 "89a".
+enum TGIFVersion : std::uint8_t { gvUnknown = 0, gv87a = 1, gv89a = 2 };
+
+enum TReductionMethod : std::uint8_t {
+    rdNone,
+    rdSystem20,
+    rdHalftone,
+    rdSystemGray,
+    rdMonochrome,
+    rdGrayScale,
+    rdWebPalette,
+    rdOptimized,
+    rdOptimizedSystem,
+    rdCustomPalette,
+};
+
+enum TDitherMethod : std::uint8_t {
+    dtNearest,
+    dtFloydSteinberg,
+    dtStucki,
+    dtSierra,
+    dtJaJuNi,
+    dtSteveArche,
+    dtBurkes,
+};
+
+enum TGIFCodingMethod : std::uint8_t { cdLZW, cdRunLength };
+
+// Program-wide defaults copied by every new image; nothing in the program changes them.
+inline constexpr TReductionMethod GIFDefaultReductionMethod = rdWebPalette;
+inline constexpr TDitherMethod GIFDefaultDitherMethod = dtNearest;
+inline constexpr int GIFDefaultReductionColorBits = 8;
+inline constexpr TGIFCodingMethod GIFDefaultCodingMethod = cdLZW;
+
+// Every size field of the format is an unsigned 16-bit number.
+inline constexpr int GIFMaxDimension = 65535;
+
+inline constexpr std::uint8_t GIFImageSeparator = 0x2C;
+inline constexpr std::uint8_t GIFTrailerByte = 0x3B;
+inline constexpr std::uint8_t GIFBlockTerminator = 0x00;
+
+// The smallest b of at least 1 with 2^b >= count; 0 for no colours.
+int BitsForColorCount(int count);
+
+inline void putLE16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+}  // namespace pixalune

@@ -1,0 +1,120 @@
+#include "output/gif/lzw_encoder.h"
+
+#include "app/errors.h"
+#include "output/byte_sink.h"
+#include "output/gif/gif_types.h"
+
+namespace pixalune {
+
+void TGIFEncoder::ColorNotInTable()
+{
+    throw GIFException("Color not in color table");
+}
+
+void TGIFEncoder::EmitCode(int code)
+{
+    PackCode(code);
+}
+
+void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int height, const std::uint8_t* data,
+                              int colorCount)
+{
+    const int minCodeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
+    const std::uint8_t sizeByte = static_cast<std::uint8_t>(minCodeSize);
+    stream.write(&sizeByte, 1);
+
+    stream_ = &stream;
+    bitsPerPixel_ = minCodeSize;
+    width_ = width;
+    height_ = height;
+    data_ = data;
+    colorCount_ = colorCount;
+    initialCodeWidth_ = minCodeSize + 1;
+    codeWidth_ = initialCodeWidth_;
+    maxCode_ = (1 << codeWidth_) - 1;
+    clearCode_ = 1 << minCodeSize;
+    eoiCode_ = clearCode_ + 1;
+    firstFreeCode_ = clearCode_ + 2;
+    bitBuffer_ = 0;
+    bitCount_ = 0;
+    clearPending_ = false;
+    pixelCount_ = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+
+    TGIFWriter writer(stream);
+    writer_ = &writer;
+    if (data_ != nullptr && pixelCount_ > 0) EncodePixels();
+    EmitCode(eoiCode_);
+    if (bitCount_ > 0) writer.PutByte(static_cast<std::uint8_t>(bitBuffer_ & 0xFF));
+    bitCount_ = 0;
+    writer.Finish();
+    writer_ = nullptr;
+
+    stream.write(&GIFBlockTerminator, 1);
+}
+
+void TLZWEncoder::adjustCodeWidth()
+{
+    if (clearPending_) {
+        codeWidth_ = initialCodeWidth_;
+        maxCode_ = (1 << codeWidth_) - 1;
+        clearPending_ = false;
+    } else if (nextCode_ > maxCode_) {
+        ++codeWidth_;
+        maxCode_ = codeWidth_ == MaxCodeBits ? (1 << MaxCodeBits) : (1 << codeWidth_) - 1;
+    }
+}
+
+void TLZWEncoder::EmitCode(int code)
+{
+    PackCode(code);
+    adjustCodeWidth();
+}
+
+void TLZWEncoder::EmitClear()
+{
+    clearPending_ = true;
+    EmitCode(clearCode_);
+    table_.Clear();
+    nextCode_ = clearCode_ + 2;
+}
+
+void TLZWEncoder::EncodePixels()
+{
+    // Indices are bytes: with 256 colours or more none can be out of the table.
+    if (colorCount_ >= 256)
+        encodeAll<false>();
+    else
+        encodeAll<true>();
+}
+
+template <bool CheckColors>
+void TLZWEncoder::encodeAll()
+{
+    EmitClear();
+    const std::uint8_t* p = data_;
+    const std::uint8_t* const end = data_ + pixelCount_;
+    const auto colorCount = static_cast<std::uint32_t>(colorCount_);
+
+    std::uint32_t prefix = *p++;
+    if (CheckColors && prefix >= colorCount) ColorNotInTable();
+    while (p != end) {
+        const std::uint32_t c = *p++;
+        if (CheckColors && c >= colorCount) ColorNotInTable();
+        const std::uint32_t key = (prefix << 8) | c;
+        int slot;
+        const int code = table_.Find(key, slot);
+        if (code >= 0) {
+            prefix = static_cast<std::uint32_t>(code);
+            continue;
+        }
+        EmitCode(static_cast<int>(prefix));
+        prefix = c;
+        if (nextCode_ < CodeLimit)
+            table_.Store(slot, key, nextCode_++);
+        else
+            EmitClear();
+    }
+    EmitCode(static_cast<int>(prefix));
+}
+
+}  // namespace pixalune

@@ -1,0 +1,190 @@
+// Process services of the real platform: the single-instance lock, beep,
+// sleep, pending events, the web link, the settings path and the message dialog.
+#include "platform/x11/x11_platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace pixalune {
+
+struct X11Platform::ProcessState {
+    int lockFd = -1;
+};
+
+void X11Platform::StateDeleter::operator()(ProcessState* state) const
+{
+    if (state && state->lockFd >= 0) ::close(state->lockFd);
+    delete state;
+}
+
+X11Platform::X11Platform() = default;
+X11Platform::~X11Platform() = default;
+
+X11Platform::ProcessState& X11Platform::process()
+{
+    if (!process_) process_.reset(new ProcessState);
+    return *process_;
+}
+
+namespace {
+
+// A directory that belongs to this user alone: the session's runtime directory,
+// else one of our own under /tmp.
+std::string userLockDirectory()
+{
+    struct stat st {};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && *runtime && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        return runtime;
+    const std::string dir = "/tmp/pixalune-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    return dir;
+}
+
+}  // namespace
+
+// The lock is a kernel lock on a per-user file: the system drops it when the
+// process dies, however it dies, so a crashed copy never blocks the next start.
+bool X11Platform::acquireInstanceLock(const std::string& name)
+{
+    ProcessState& state = process();
+    if (state.lockFd >= 0) return true;
+    const std::string dir = userLockDirectory();
+    if (dir.empty()) return true;  // nowhere to hold a lock: start as if alone
+    const std::string path = dir + "/" + name + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held;
+    }
+    state.lockFd = fd;
+    return true;
+}
+
+void X11Platform::beep() { QApplication::beep(); }
+
+void X11Platform::sleepMs(int milliseconds)
+{
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void X11Platform::processMessages() { QCoreApplication::processEvents(); }
+
+void X11Platform::openUrl(const std::string& url)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+std::string X11Platform::settingsFilePath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (dir + QStringLiteral("/Pixalune.ini")).toStdString();
+}
+
+namespace {
+
+QString dialogTitle(DialogType type)
+{
+    switch (type) {
+    case DialogType::Information: return QStringLiteral("Information");
+    case DialogType::Error: return QStringLiteral("Erreur");
+    case DialogType::Warning: return QStringLiteral("Avertissement");
+    case DialogType::Confirmation: return QStringLiteral("Confirmation");
+    }
+    return {};
+}
+
+QMessageBox::Icon dialogIcon(DialogType type)
+{
+    switch (type) {
+    case DialogType::Information: return QMessageBox::Information;
+    case DialogType::Error: return QMessageBox::Critical;
+    case DialogType::Warning: return QMessageBox::Warning;
+    case DialogType::Confirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The box's text as a property of its X window, so that tools outside the
+// program (and the end-to-end tests) can read what it says.
+void publishText(QWidget& box, const QString& text)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    auto intern = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return atom;
+    };
+    const xcb_atom_t property = intern("_PIXALUNE_MESSAGE_TEXT");
+    const xcb_atom_t utf8 = intern("UTF8_STRING");
+    if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
+    const QByteArray bytes = text.toUtf8();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(box.winId()), property, utf8, 8,
+                        static_cast<uint32_t>(bytes.size()), bytes.constData());
+    xcb_flush(c);
+}
+
+}  // namespace
+
+DialogResult X11Platform::messageDialog(const std::string& text, DialogType type, unsigned buttons)
+{
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QMessageBox box;
+    box.setWindowTitle(dialogTitle(type));
+    box.setIcon(dialogIcon(type));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(shown);
+
+    QPushButton* yes = (buttons & mbYes) ? box.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole) : nullptr;
+    QPushButton* no = (buttons & mbNo) ? box.addButton(QStringLiteral("&Non"), QMessageBox::NoRole) : nullptr;
+    QPushButton* ok = (buttons & mbOK) || (!yes && !no) ? box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole)
+                                                        : nullptr;
+    box.setDefaultButton(yes ? yes : (ok ? ok : no));
+    box.setEscapeButton(no ? no : (ok ? ok : yes));
+
+    box.adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    publishText(box, shown);
+    box.exec();
+
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == yes) return DialogResult::Yes;
+    if (pressed && pressed == no) return DialogResult::No;
+    if (pressed && pressed == ok) return DialogResult::OK;
+    // Closed by the window manager: the escape answer.
+    return no ? DialogResult::No : DialogResult::OK;
+}
+
+}  // namespace pixalune

@@ -1,0 +1,423 @@
+// The screen through xcb: size and pixel format of the root window, grabbing its
+// pixels (MIT-SHM when the server has it), the foreground window, the pointer.
+//
+// The grabber talks to the server over a connection of its own rather than Qt's:
+// its round trips and its errors (a window that vanished between two requests, a
+// refused shared-memory attach) then never reach Qt's event reader, which would
+// print them as warnings, and the same code serves the benchmark without a Qt
+// window system. Hotkeys, whose key events Qt must see, use Qt's connection.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/errors.h"
+#include "platform/x11/x11_pixels.h"
+#include "platform/x11/x11_platform.h"
+#include "platform/x11/xcb_util.h"
+
+namespace pixalune {
+
+namespace {
+
+// Each strip of the screen travels through one of two shared segments of this
+// size: the server fills one while the other is copied out.
+constexpr std::size_t kStripBytes = std::size_t{1} << 20;
+
+struct ShmSegment {
+    xcb_shm_seg_t id = 0;
+    std::uint8_t* address = nullptr;
+    std::size_t size = 0;
+};
+
+}  // namespace
+
+struct X11Platform::ScreenState {
+    xcb_connection_t* connection = nullptr;
+    int screenNumber = 0;
+    xcb_window_t root = XCB_NONE;
+    ServerPixelLayout layout;
+    PixelFormat format = PixelFormat::Bgrx32;
+    bool hasShm = false;
+    bool hasXfixes = false;
+    ShmSegment segments[2];
+    xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+
+    ScreenState();
+    ~ScreenState();
+
+    void requireConnection() const;
+    void readLayout();
+    void initShm();
+    void initXfixes();
+    bool attachSegments(std::size_t size);
+    void detachSegments();
+    // Drops the errors of unchecked requests that nobody else reads on this connection.
+    void drainEvents();
+
+    Rect rootGeometry();
+    // Each returns the number of rows of the area it could read.
+    int grabArea(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
+    int grabStripsShm(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
+    int grabStripsPlain(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
+    int rowsPerStrip(int width) const;
+
+    xcb_window_t activeWindow();
+    xcb_window_t frameOf(xcb_window_t window);
+};
+
+X11Platform::ScreenState::ScreenState()
+{
+    connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) return;
+    xcb_prefetch_extension_data(connection, &xcb_shm_id);
+    xcb_prefetch_extension_data(connection, &xcb_xfixes_id);
+    const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
+    if (!screen) return;
+    root = screen->root;
+    readLayout();
+    initShm();
+    initXfixes();
+    netActiveWindow = xcb::internAtom(connection, "_NET_ACTIVE_WINDOW", true);
+}
+
+X11Platform::ScreenState::~ScreenState()
+{
+    if (!connection) return;
+    detachSegments();
+    xcb_disconnect(connection);
+}
+
+void X11Platform::ScreenState::requireConnection() const
+{
+    if (xcb_connection_has_error(connection) || root == XCB_NONE)
+        throw Exception("Connexion au serveur X impossible");
+}
+
+void X11Platform::ScreenState::readLayout()
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
+    layout.depth = screen->root_depth;
+    layout.msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+        if (f.data->depth == screen->root_depth) {
+            layout.bitsPerPixel = f.data->bits_per_pixel;
+            layout.scanlinePad = f.data->scanline_pad;
+        }
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual) {
+                layout.redMask = v.data->red_mask;
+                layout.greenMask = v.data->green_mask;
+                layout.blueMask = v.data->blue_mask;
+                layout.trueColor = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                   v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            }
+    format = bitmapFormatFor(layout);
+}
+
+void X11Platform::ScreenState::initShm()
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!ext || !ext->present) return;
+    auto version = xcb::own(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
+    if (!version) return;
+    hasShm = attachSegments(kStripBytes);
+}
+
+void X11Platform::ScreenState::initXfixes()
+{
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!ext || !ext->present) return;
+    // The server answers cursor requests only to clients that announced a version.
+    auto version = xcb::own(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    hasXfixes = version && version->major_version >= 1;
+}
+
+bool X11Platform::ScreenState::attachSegments(std::size_t size)
+{
+    detachSegments();
+    for (ShmSegment& s : segments) {
+        const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (shmid < 0) return false;
+        void* address = shmat(shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(shmid, IPC_RMID, nullptr);
+            return false;
+        }
+        s.id = xcb_generate_id(connection);
+        auto error = xcb::own(xcb_request_check(connection, xcb_shm_attach_checked(connection, s.id, shmid, 0)));
+        // Marked for removal now: the system frees it once both sides have detached.
+        shmctl(shmid, IPC_RMID, nullptr);
+        if (error) {
+            shmdt(address);
+            s = {};
+            detachSegments();
+            return false;
+        }
+        s.address = static_cast<std::uint8_t*>(address);
+        s.size = size;
+    }
+    return true;
+}
+
+void X11Platform::ScreenState::detachSegments()
+{
+    for (ShmSegment& s : segments) {
+        if (s.address) {
+            xcb_shm_detach(connection, s.id);
+            shmdt(s.address);
+        }
+        s = {};
+    }
+    xcb_flush(connection);
+}
+
+void X11Platform::ScreenState::drainEvents()
+{
+    while (auto event = xcb::own(xcb_poll_for_event(connection))) {
+    }
+}
+
+Rect X11Platform::ScreenState::rootGeometry()
+{
+    requireConnection();
+    // Asked at each use: the root window is resized when the display changes mode.
+    auto g = xcb::own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    if (!g) {
+        const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
+        return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    }
+    return {0, 0, g->width, g->height};
+}
+
+int X11Platform::ScreenState::rowsPerStrip(int width) const
+{
+    const std::size_t line = serverBytesPerLine(layout, width);
+    const std::size_t rows = line ? segments[0].size / line : 0;
+    return static_cast<int>(std::min<std::size_t>(rows, 0x7FFF));
+}
+
+// Reads the area in strips through the two shared segments. The request for the
+// next strip is sent before the current one is copied out, so the server and this
+// process work at the same time. Returns the number of rows read: a request the
+// server refuses (the screen changed size meanwhile) leaves the rest unread.
+int X11Platform::ScreenState::grabStripsShm(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
+{
+    const std::size_t line = serverBytesPerLine(layout, width);
+    const int rows = rowsPerStrip(width);
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(into.bitsPerPixel() / 8);
+    auto request = [&](int top, int slot) {
+        const int h = std::min(rows, height - top);
+        return xcb_shm_get_image(connection, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top),
+                                 static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(h), ~0u,
+                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segments[slot].id, 0);
+    };
+    xcb_shm_get_image_cookie_t pending = request(0, 0);
+    for (int top = 0, strip = 0; top < height; top += rows, ++strip) {
+        const int slot = strip & 1;
+        const bool more = top + rows < height;
+        xcb_shm_get_image_cookie_t next{};
+        if (more) next = request(top + rows, slot ^ 1);
+        xcb_generic_error_t* error = nullptr;
+        auto reply = xcb::own(xcb_shm_get_image_reply(connection, pending, &error));
+        auto ownedError = xcb::own(error);
+        if (!reply) {
+            if (more) xcb::own(xcb_shm_get_image_reply(connection, next, nullptr));
+            return top;
+        }
+        const int h = std::min(rows, height - top);
+        for (int r = 0; r < h; ++r)
+            copyServerRow(layout, segments[slot].address + static_cast<std::size_t>(r) * line,
+                          into.mutableRow(dstY + top + r) + static_cast<std::size_t>(dstX) * bytesPerPixel, width);
+        pending = next;
+    }
+    return height;
+}
+
+int X11Platform::ScreenState::grabStripsPlain(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
+{
+    const std::size_t line = serverBytesPerLine(layout, width);
+    const int rows = static_cast<int>(std::clamp<std::size_t>(line ? kStripBytes / line : 1, 1, 0x7FFF));
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(into.bitsPerPixel() / 8);
+    auto request = [&](int top) {
+        const int h = std::min(rows, height - top);
+        return xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<std::int16_t>(x),
+                             static_cast<std::int16_t>(y + top), static_cast<std::uint16_t>(width),
+                             static_cast<std::uint16_t>(h), ~0u);
+    };
+    xcb_get_image_cookie_t pending = request(0);
+    for (int top = 0; top < height; top += rows) {
+        const bool more = top + rows < height;
+        xcb_get_image_cookie_t next{};
+        if (more) next = request(top + rows);
+        xcb_generic_error_t* error = nullptr;
+        auto reply = xcb::own(xcb_get_image_reply(connection, pending, &error));
+        auto ownedError = xcb::own(error);
+        const int h = std::min(rows, height - top);
+        if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < line * static_cast<std::size_t>(h)) {
+            if (more) xcb::own(xcb_get_image_reply(connection, next, nullptr));
+            return top;
+        }
+        const std::uint8_t* data = xcb_get_image_data(reply.get());
+        for (int r = 0; r < h; ++r)
+            copyServerRow(layout, data + static_cast<std::size_t>(r) * line,
+                          into.mutableRow(dstY + top + r) + static_cast<std::size_t>(dstX) * bytesPerPixel, width);
+        pending = next;
+    }
+    return height;
+}
+
+int X11Platform::ScreenState::grabArea(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
+{
+    if (hasShm && serverBytesPerLine(layout, width) > segments[0].size && !attachSegments(serverBytesPerLine(layout, width)))
+        hasShm = false;
+    if (hasShm) return grabStripsShm(into, dstX, dstY, x, y, width, height);
+    return grabStripsPlain(into, dstX, dstY, x, y, width, height);
+}
+
+xcb_window_t X11Platform::ScreenState::activeWindow()
+{
+    if (netActiveWindow != XCB_ATOM_NONE) {
+        auto prop = xcb::own(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, netActiveWindow, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (prop && prop->type == XCB_ATOM_WINDOW && prop->format == 32 && xcb_get_property_value_length(prop.get()) >= 4) {
+            xcb_window_t w;
+            std::memcpy(&w, xcb_get_property_value(prop.get()), 4);
+            if (w != XCB_NONE) return w;
+        }
+    }
+    // No window manager announcing it: the window holding the keyboard focus.
+    auto focus = xcb::own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == root)
+        return XCB_NONE;
+    return focus->focus;
+}
+
+// Climbs to the ancestor just below the root: the frame the window manager drew.
+xcb_window_t X11Platform::ScreenState::frameOf(xcb_window_t window)
+{
+    for (int depth = 0; depth < 64 && window != XCB_NONE; ++depth) {
+        auto tree = xcb::own(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree) return XCB_NONE;  // gone meanwhile
+        if (tree->parent == root || tree->parent == XCB_NONE) return window;
+        window = tree->parent;
+    }
+    return XCB_NONE;
+}
+
+namespace {
+
+// Zero bytes are black in every screen format.
+void blackenOutside(Bitmap& b, const Rect& keep)
+{
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(b.bitsPerPixel() / 8);
+    const bool emptyKeep = keep.left >= keep.right || keep.top >= keep.bottom;
+    for (int y = 0; y < b.height(); ++y) {
+        std::uint8_t* row = b.mutableRow(y);
+        if (emptyKeep || y < keep.top || y >= keep.bottom) {
+            std::memset(row, 0, b.stride());
+            continue;
+        }
+        std::memset(row, 0, static_cast<std::size_t>(keep.left) * bytesPerPixel);
+        const std::size_t end = static_cast<std::size_t>(keep.right) * bytesPerPixel;
+        std::memset(row + end, 0, b.stride() - end);
+    }
+}
+
+}  // namespace
+
+X11Platform::ScreenState& X11Platform::screen()
+{
+    if (!screen_) screen_.reset(new ScreenState);
+    return *screen_;
+}
+
+void X11Platform::StateDeleter::operator()(ScreenState* s) const { delete s; }
+
+int X11Platform::screenWidth() { return screen().rootGeometry().right; }
+
+int X11Platform::screenHeight() { return screen().rootGeometry().bottom; }
+
+int X11Platform::screenBitsPerPixel() { return bitsPerPixel(screen().format); }
+
+PixelFormat X11Platform::screenFormat() { return screen().format; }
+
+void X11Platform::grabScreen(Bitmap& into, int x, int y)
+{
+    ScreenState& s = screen();
+    s.requireConnection();
+    if (!s.layout.trueColor || (s.layout.bitsPerPixel % 8) != 0)
+        throw Exception("Format d'écran non géré : " + std::to_string(s.layout.depth) + " bits");
+    if (into.format() != s.format) {
+        // A bitmap in another format: read in the screen's own, then convert.
+        Bitmap native(into.width(), into.height(), s.format);
+        grabScreen(native, x, y);
+        native.convertTo(into.format());
+        into = std::move(native);
+        return;
+    }
+    const Rect screenRect = s.rootGeometry();
+    const int left = static_cast<int>(std::clamp<long long>(x, screenRect.left, screenRect.right));
+    const int top = static_cast<int>(std::clamp<long long>(y, screenRect.top, screenRect.bottom));
+    const int right = static_cast<int>(std::clamp<long long>(static_cast<long long>(x) + into.width(), left, screenRect.right));
+    const int bottom = static_cast<int>(std::clamp<long long>(static_cast<long long>(y) + into.height(), top, screenRect.bottom));
+    int rowsRead = 0;
+    if (left < right && top < bottom) rowsRead = s.grabArea(into, left - x, top - y, left, top, right - left, bottom - top);
+    s.drainEvents();
+    // Whatever lies outside the screen, or could not be read, is black.
+    blackenOutside(into, {left - x, top - y, right - x, top - y + rowsRead});
+    into.changed();
+}
+
+bool X11Platform::foregroundWindowRect(Rect& frame)
+{
+    ScreenState& s = screen();
+    s.requireConnection();
+    const xcb_window_t frameWindow = s.frameOf(s.activeWindow());
+    if (frameWindow == XCB_NONE) return false;
+    auto g = xcb::own(xcb_get_geometry_reply(s.connection, xcb_get_geometry(s.connection, frameWindow), nullptr));
+    if (!g) return false;
+    // The frame is a child of the root, so its position is already in screen coordinates;
+    // the outer rectangle includes the border on each side.
+    const int outerW = g->width + 2 * g->border_width, outerH = g->height + 2 * g->border_width;
+    frame = {g->x, g->y, g->x + outerW, g->y + outerH};
+    return true;
+}
+
+bool X11Platform::cursorInfo(CursorImage& cursor)
+{
+    ScreenState& s = screen();
+    if (xcb_connection_has_error(s.connection) || !s.hasXfixes) return false;
+    auto reply = xcb::own(xcb_xfixes_get_cursor_image_reply(s.connection, xcb_xfixes_get_cursor_image(s.connection), nullptr));
+    if (!reply) return false;
+    const std::size_t count = static_cast<std::size_t>(reply->width) * reply->height;
+    if (static_cast<std::size_t>(xcb_xfixes_get_cursor_image_cursor_image_length(reply.get())) < count) return false;
+    const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+    cursor.flags = 1;
+    cursor.position = {reply->x, reply->y};
+    cursor.hotspot = {reply->xhot, reply->yhot};
+    cursor.width = reply->width;
+    cursor.height = reply->height;
+    cursor.argb.assign(pixels, pixels + count);
+    return true;
+}
+
+Point X11Platform::cursorPos()
+{
+    ScreenState& s = screen();
+    s.requireConnection();
+    auto p = xcb::own(xcb_query_pointer_reply(s.connection, xcb_query_pointer(s.connection, s.root), nullptr));
+    if (!p) return {};
+    return {p->root_x, p->root_y};
+}
+
+}  // namespace pixalune

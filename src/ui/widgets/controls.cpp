@@ -1,0 +1,410 @@
+#include "ui/widgets/controls.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QVariant>
+#include <algorithm>
+#include <cstring>
+#include <qdrawutil.h>
+
+#include "ui/layout.h"
+
+namespace pixalune {
+
+namespace {
+
+const char* const kPointsProperty = "pixalunePoints";
+
+// The caption in the program's form: a lone carriage return breaks the line.
+QString captionToText(const QString& caption)
+{
+    QString t = caption;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+}  // namespace
+
+// ---- fonts --------------------------------------------------------------
+
+int fontPoints(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kPointsProperty);
+        if (v.isValid()) return v.toInt();
+    }
+    return pixelsToPoints(widget->font().pixelSize() > 0 ? widget->font().pixelSize() : 11);
+}
+
+void setFontPoints(QWidget* widget, int points)
+{
+    QFont f = widget->font();
+    f.setPixelSize(std::max(1, pointsToPixels(points)));
+    widget->setFont(f);
+    widget->setProperty(kPointsProperty, points);
+}
+
+void setControlFont(QWidget* widget, const QString& family, int points, bool bold, const QColor& colour)
+{
+    QFont f = widget->font();
+    f.setFamily(family);
+    f.setBold(bold);
+    widget->setFont(f);
+    setFontPoints(widget, points);
+    QPalette pal = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Active, role, colour), pal.setColor(QPalette::Inactive, role, colour);
+    widget->setPalette(pal);
+}
+
+// ---- TBitBtnWithColor ---------------------------------------------------
+
+TBitBtnWithColor::TBitBtnWithColor(QWidget* parent) : QPushButton(parent)
+{
+    setAutoDefault(false);
+}
+
+void TBitBtnWithColor::setFaceColor(const QColor& colour)
+{
+    face_ = colour;
+    update();
+}
+
+void TBitBtnWithColor::setGlyph(const QImage& glyph)
+{
+    glyph_ = glyph;
+    update();
+}
+
+void TBitBtnWithColor::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const bool down = isDown() || isChecked();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Button, face_);
+    const QBrush faceBrush(face_);
+    QRect r = rect();
+    if (hasFocus() && isEnabled()) {
+        // The focused button wears an extra dark outline, as a default button does.
+        p.setPen(Qt::black);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        r.adjust(1, 1, -1, -1);
+    }
+    qDrawWinButton(&p, r, pal, down, &faceBrush);
+
+    const QRect content = rect().adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
+    if (!glyph_.isNull()) {
+        const QPoint at(content.x() + (content.width() - glyph_.width()) / 2,
+                        content.y() + (content.height() - glyph_.height()) / 2);
+        p.save();
+        p.setClipRect(content);
+        if (!isEnabled()) p.setOpacity(0.4);
+        p.drawImage(at, glyph_);
+        p.restore();
+    } else if (!text().isEmpty()) {
+        const int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        p.setFont(font());
+        if (isEnabled()) {
+            p.setPen(palette().color(QPalette::Active, QPalette::ButtonText));
+            p.drawText(content, flags, text());
+        } else {
+            p.setPen(Qt::white);
+            p.drawText(content.translated(1, 1), flags, text());
+            p.setPen(QColor(0x80, 0x80, 0x80));
+            p.drawText(content, flags, text());
+        }
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect opt;
+        opt.initFrom(this);
+        opt.rect = rect().adjusted(4, 4, -4, -4);
+        opt.backgroundColor = face_;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+    }
+}
+
+// ---- ColourPanel ----------------------------------------------------------
+
+ColourPanel::ColourPanel(QWidget* parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+}
+
+void ColourPanel::setBackground(const QColor& colour)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour);
+    setPalette(pal);
+    update();
+}
+
+void ColourPanel::setCaption(const QString& caption)
+{
+    caption_ = caption;
+    update();
+}
+
+void ColourPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) emit clicked();
+    event->accept();
+}
+
+void ColourPanel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (caption_.isEmpty()) return;
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), Qt::AlignCenter | Qt::TextShowMnemonic, caption_);
+}
+
+// ---- ClickLabel -------------------------------------------------------------
+
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setMargin(0);
+    setIndent(0);
+    setWordWrap(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitToText();
+}
+
+void ClickLabel::setCaption(const QString& caption)
+{
+    caption_ = caption;
+    setText(captionToText(caption));
+    fitToText();
+}
+
+void ClickLabel::fitToText()
+{
+    const QFontMetrics fm(font());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString& line : lines) width = std::max(width, fm.horizontalAdvance(line));
+    resize(width, fm.height() * static_cast<int>(lines.size()));
+}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) emit clicked();
+    event->accept();
+}
+
+void ClickLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fitToText();
+}
+
+// ---- ClickGroupBox, ClickLineEdit ------------------------------------------
+
+ClickGroupBox::ClickGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+void ClickGroupBox::mousePressEvent(QMouseEvent* event)
+{
+    QGroupBox::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) emit clicked();
+    event->accept();
+}
+
+ClickLineEdit::ClickLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void ClickLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---- PictureBox -------------------------------------------------------------
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+
+void PictureBox::setPicture(Bitmap bitmap)
+{
+    bitmap_ = std::move(bitmap);
+    pictureChanged();
+}
+
+void PictureBox::pictureChanged()
+{
+    displayGeneration_ = ~std::uint64_t{0};
+    displaySource_ = nullptr;
+    display_ = QImage();
+    if (autoSize_ && !bitmap_.empty()) resize(bitmap_.width(), bitmap_.height());
+    update();
+}
+
+void PictureBox::setStretchedImage(const QImage& image)
+{
+    stretched_ = image;
+    update();
+}
+
+const QImage& PictureBox::displayImage()
+{
+    if (bitmap_.empty()) {
+        display_ = QImage();
+    } else if (display_.isNull() || displayGeneration_ != bitmap_.generation() || displaySource_ != bitmap_.data()) {
+        display_ = toQImage(bitmap_);
+        displayGeneration_ = bitmap_.generation();
+        displaySource_ = bitmap_.data();
+    }
+    return display_;
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!stretched_.isNull()) {
+        p.drawImage(rect(), stretched_);
+    } else if (!bitmap_.empty()) {
+        p.drawImage(QPoint(0, 0), displayImage());
+    }
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    emit mouseDown(event->button(), pos.x(), pos.y());
+    if (event->button() == Qt::LeftButton) emit clicked();
+    event->accept();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    emit mouseMove(pos.x(), pos.y());
+    event->accept();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    emit mouseUp(event->button(), pos.x(), pos.y());
+    event->accept();
+}
+
+// ---- Bitmap <-> QImage -------------------------------------------------------
+
+namespace {
+
+QList<QRgb> qtColourTable(const Bitmap& bitmap)
+{
+    QList<QRgb> table;
+    for (const Rgb& c : bitmap.colorTable()) table.push_back(qRgb(c.r, c.g, c.b));
+    return table;
+}
+
+QImage::Format sharedFormat(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Bgrx32: return QImage::Format_RGB32;
+    case PixelFormat::Bgr24: return QImage::Format_BGR888;
+    case PixelFormat::Rgb565: return QImage::Format_RGB16;
+    case PixelFormat::Rgb555: return QImage::Format_RGB555;
+    case PixelFormat::Indexed8: return QImage::Format_Indexed8;
+    case PixelFormat::Indexed1: return QImage::Format_Mono;
+    case PixelFormat::Indexed4: return QImage::Format_Invalid;
+    }
+    return QImage::Format_Invalid;
+}
+
+}  // namespace
+
+QImage toQImage(const Bitmap& bitmap)
+{
+    if (bitmap.empty()) return QImage();
+    const QImage::Format shared = sharedFormat(bitmap.format());
+    if (shared != QImage::Format_Invalid) {
+        // The read-only constructor shares the pixels; QImage copies on a write.
+        QImage image(bitmap.data(), bitmap.width(), bitmap.height(), static_cast<qsizetype>(bitmap.stride()), shared);
+        if (isIndexed(bitmap.format())) image.setColorTable(qtColourTable(bitmap));
+        return image;
+    }
+    // 4 bits per pixel has no Qt layout: spread the indices to a byte each.
+    QImage image(bitmap.width(), bitmap.height(), QImage::Format_Indexed8);
+    image.setColorTable(qtColourTable(bitmap));
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* src = bitmap.row(y);
+        uchar* dst = image.scanLine(y);
+        for (int x = 0; x < bitmap.width(); ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+    }
+    return image;
+}
+
+Bitmap fromQImage(const QImage& source, PixelFormat format)
+{
+    if (source.isNull()) return Bitmap();
+    Bitmap out(source.width(), source.height(), format);
+    const int rowBytes = static_cast<int>((static_cast<std::size_t>(source.width()) * bitsPerPixel(format) + 7) / 8);
+    auto copyRows = [&](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y) std::memcpy(out.mutableRow(y), img.constScanLine(y), rowBytes);
+    };
+    auto takeTable = [&](const QImage& img, std::size_t entries) {
+        std::vector<Rgb> table(entries);
+        const QList<QRgb> ct = img.colorTable();
+        for (std::size_t i = 0; i < entries && i < static_cast<std::size_t>(ct.size()); ++i)
+            table[i] = {static_cast<std::uint8_t>(qRed(ct[i])), static_cast<std::uint8_t>(qGreen(ct[i])),
+                        static_cast<std::uint8_t>(qBlue(ct[i]))};
+        out.setColorTable(std::move(table));
+    };
+
+    switch (format) {
+    case PixelFormat::Bgrx32:
+    case PixelFormat::Bgr24:
+    case PixelFormat::Rgb565:
+    case PixelFormat::Rgb555: {
+        QImage img = source;
+        // Flatten alpha onto black first so that premultiplied or not, colours agree.
+        if (img.hasAlphaChannel()) img = img.convertToFormat(QImage::Format_RGB32);
+        copyRows(img.convertToFormat(sharedFormat(format)));
+        break;
+    }
+    case PixelFormat::Indexed8: {
+        const QImage img = source.convertToFormat(QImage::Format_Indexed8);
+        takeTable(img, 256);
+        copyRows(img);
+        break;
+    }
+    case PixelFormat::Indexed1: {
+        const QImage img = source.convertToFormat(QImage::Format_Mono);
+        takeTable(img, 2);
+        copyRows(img);
+        break;
+    }
+    case PixelFormat::Indexed4: {
+        // The 16 colours of the standard VGA palette.
+        static const QList<QRgb> vga = {
+            qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        const QImage img = source.convertToFormat(QImage::Format_Indexed8, vga);
+        takeTable(img, 16);
+        for (int y = 0; y < img.height(); ++y) {
+            const uchar* src = img.constScanLine(y);
+            std::uint8_t* dst = out.mutableRow(y);
+            for (int x = 0; x < img.width(); ++x) {
+                const std::uint8_t i = src[x] & 0x0F;
+                dst[x >> 1] = (x & 1) ? static_cast<std::uint8_t>((dst[x >> 1] & 0xF0) | i)
+                                      : static_cast<std::uint8_t>((dst[x >> 1] & 0x0F) | (i << 4));
+            }
+        }
+        break;
+    }
+    }
+    out.changed();
+    return out;
+}
+
+}  // namespace pixalune

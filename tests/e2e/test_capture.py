@@ -1,0 +1,239 @@
+"""Capture end to end: the hotkeys grab the real screen of a private Xvfb display,
+and other programs read the capture back from the clipboard."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import E2E_TOOL, XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 640, 480
+HELD_LINES = [
+    "pixalune: Print is held by another program; the hotkey will not work",
+    "pixalune: Alt+Print is held by another program; the hotkey will not work",
+]
+
+
+class NoShmSession(XSession):
+    """A session whose server lacks MIT-SHM, so the program reads through the connection."""
+
+    def _start_xvfb(self):
+        real = subprocess.Popen
+
+        def popen(argv, *args, **kwargs):
+            if argv and argv[0] == "Xvfb":
+                argv = list(argv) + ["-extension", "MIT-SHM"]
+            return real(argv, *args, **kwargs)
+
+        subprocess.Popen = popen
+        try:
+            super()._start_xvfb()
+        finally:
+            subprocess.Popen = real
+
+
+def stable_screenshot(x):
+    """A screenshot once two in a row agree (the tray icon and the windows have painted)."""
+    shots = [x.screenshot()]
+
+    def settled():
+        shots.append(x.screenshot())
+        return shots[-1].tobytes() == shots[-2].tobytes()
+
+    wait_until(settled, 20, "the screen to stop changing", interval=0.2)
+    return shots[-1]
+
+
+def differing(a, b):
+    """Points where two pictures of the same size differ."""
+    pa, pb = a.load(), b.load()
+    return [(px, py) for py in range(a.size[1]) for px in range(a.size[0]) if pa[px, py] != pb[px, py]]
+
+
+def new_clipboard_image(x, previous=None, mime="image/png"):
+    """Waits for an image on the clipboard that differs from `previous`."""
+    def ready():
+        img = x.clipboard_image(mime)
+        if img is None or (previous is not None and img.tobytes() == previous.tobytes()):
+            return None
+        return img
+    return wait_until(ready, 30, "a new image on the clipboard", interval=0.2)
+
+
+def client_rect(x, window):
+    """(left, top, width, height) of a window's own area in root coordinates, as the
+    server reports it (xwininfo; xdotool counts the decorations twice)."""
+    out = x.run(["xwininfo", "-id", str(window)]).stdout.decode()
+    values = {}
+    for line in out.splitlines():
+        if ":" in line:
+            key, _, value = line.strip().partition(":")
+            values[key.strip()] = value.strip()
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
+
+
+def frame_rect(x, window):
+    """(left, top, width, height) of the window with its decorations."""
+    cx, cy, cw, ch = client_rect(x, window)
+    out = x.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
+    left = right = top = bottom = 0
+    if "=" in out:
+        left, right, top, bottom = [int(v) for v in out.split("=")[1].split(",")]
+    return cx - left, cy - top, cw + left + right, ch + top + bottom
+
+
+def main_window(x, proc):
+    """The program's main window once it is shown, else None (the tray icon is small)."""
+    for w in x.find_windows(pid=proc.pid, visible=True):
+        name = x.run(["xdotool", "getwindowname", str(w)], check=False).stdout.decode().strip()
+        if name == "Pixalune" and client_rect(x, w)[2] > 100:
+            return w
+    return None
+
+
+def tray_icon(x, proc):
+    for w in x.find_windows(pid=proc.pid, visible=True):
+        if client_rect(x, w)[2] <= 64:
+            return w
+    return None
+
+
+class PrintScreenTest(unittest.TestCase):
+    def check_print_gives_the_screen(self, session, check_server=None):
+        with session as x:
+            if check_server:
+                check_server(x)
+            x.show_pattern()
+            proc = x.start_pixalune()
+            x.xdotool("mousemove", 30, 30)
+            before = stable_screenshot(x)
+            x.xdotool("key", "Print")
+            png = new_clipboard_image(x)
+            self.assertEqual(png.size, (WIDTH, HEIGHT))
+            diff = differing(png, before)
+            self.assertEqual(diff[:10], [], "%d pixels differ from the screen" % len(diff))
+            targets = x.clipboard_targets()
+            self.assertIn("image/png", targets)
+            self.assertIn("image/bmp", targets)
+            bmp = x.clipboard_image("image/bmp")
+            self.assertIsNotNone(bmp)
+            self.assertEqual(bmp.tobytes(), before.tobytes())
+            wait_until(lambda: main_window(x, proc), 20, "the main window to show")
+            self.assertIsNone(proc.poll())
+
+    def test_print_at_depth_24_puts_the_exact_screen_on_the_clipboard(self):
+        self.check_print_gives_the_screen(XSession(width=WIDTH, height=HEIGHT, depth=24))
+
+    def test_print_at_depth_16_puts_the_exact_screen_on_the_clipboard(self):
+        self.check_print_gives_the_screen(XSession(width=WIDTH, height=HEIGHT, depth=16))
+
+    def test_print_without_shared_memory_reads_through_the_connection(self):
+        def without_shm(x):
+            extensions = x.run(["xdpyinfo", "-queryExtensions"], check=False).stdout.decode()
+            self.assertNotIn("MIT-SHM", extensions)
+        self.check_print_gives_the_screen(NoShmSession(width=WIDTH, height=HEIGHT, depth=24), without_shm)
+
+
+class AltPrintTest(unittest.TestCase):
+    def check_alt_print_gives_the_frame(self, x, proc, window):
+        fx, fy, fw, fh = frame_rect(x, window)
+        before = stable_screenshot(x)
+        previous = x.clipboard_image()
+        x.xdotool("key", "alt+Print")
+        img = new_clipboard_image(x, previous)
+        self.assertEqual(img.size, (fw, fh))
+        want = before.crop((fx, fy, fx + fw, fy + fh))
+        self.assertEqual(differing(img, want)[:10], [])
+        self.assertIsNone(proc.poll())
+        return img
+
+    def test_alt_print_gives_the_frame_of_the_active_window(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24) as x:
+            x.show_pattern()
+            x.show_pattern(title="pixalune-known", geometry="201x151+120+90")
+            window = x.find_windows(name="pixalune-known", visible=True)[0]
+            proc = x.start_pixalune()
+            x.xdotool("windowactivate", "--sync", window)
+            wait_until(lambda: x.xdotool("getactivewindow", check=False) == str(window), 10, "the known window in front")
+            img = self.check_alt_print_gives_the_frame(x, proc, window)
+            cx, cy, _, _ = client_rect(x, window)
+            fx, fy, _, _ = frame_rect(x, window)
+            # The known picture's own top-left pixel, just inside the decorations.
+            self.assertEqual(img.getpixel((cx - fx, cy - fy)), (1, 2, 3))
+            # Then the program's own decorated window, in front after Print.
+            x.xdotool("key", "Print")
+            main = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
+            wait_until(lambda: x.xdotool("getactivewindow", check=False) == str(main), 10, "the main window in front")
+            fx, fy, fw, fh = frame_rect(x, main)
+            _, _, cw, ch = client_rect(x, main)
+            self.assertGreater(fw * fh, cw * ch, "the main window has no decorations to include")
+            self.check_alt_print_gives_the_frame(x, proc, main)
+
+    def test_alt_print_without_window_manager_gives_the_whole_screen(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24, window_manager=False, tray=False) as x:
+            x.show_pattern()
+            proc = x.start_pixalune()
+            before = stable_screenshot(x)
+            x.xdotool("key", "alt+Print")
+            img = new_clipboard_image(x)
+            self.assertEqual(img.size, (WIDTH, HEIGHT))
+            self.assertEqual(differing(img, before)[:10], [])
+            self.assertIsNone(proc.poll())
+
+
+class CursorTest(unittest.TestCase):
+    def test_ticked_option_draws_the_pointer_where_it_is(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24) as x:
+            x.show_pattern()
+            proc = x.start_pixalune()
+            x.xdotool("key", "Print")
+            first = new_clipboard_image(x)
+            window = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
+            gx, gy, _, _ = client_rect(x, window)
+            # The check box's centre, from its design place scaled by 480 / 600.
+            x.xdotool("mousemove", "--sync", gx + 428, gy + 121, "click", 1)
+            x.xdotool("mousemove", "--sync", 30, 30)
+            before = stable_screenshot(x)
+            x.xdotool("key", "Print")
+            img = new_clipboard_image(x, previous=first)
+            diff = differing(img, before)
+            self.assertTrue(diff, "the pointer is not in the capture")
+            xs = [p[0] for p in diff]
+            ys = [p[1] for p in diff]
+            # Within a cursor's size of the pointer, whatever its hotspot.
+            self.assertTrue(30 - 32 <= min(xs) and max(xs) < 30 + 32, (min(xs), max(xs)))
+            self.assertTrue(30 - 32 <= min(ys) and max(ys) < 30 + 32, (min(ys), max(ys)))
+
+
+class HeldPrintTest(unittest.TestCase):
+    def test_print_held_elsewhere_gives_one_line_per_combination_and_the_program_goes_on(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24) as x:
+            holder = x.spawn("keygrab", [E2E_TOOL, "keygrab", "hold"])
+            wait_until(x.print_key_grabbed, 20, "the other client to hold Print")
+            err_path = os.path.join(x.tmp, "pixalune-stderr.txt")
+            with open(err_path, "w") as err:
+                proc = x.start_pixalune(stderr=err)
+
+            def lines():
+                with open(err_path) as f:
+                    return [l for l in f.read().splitlines() if l.startswith("pixalune:")]
+            wait_until(lambda: len(lines()) >= 2, 20, "the lines on standard error")
+            self.assertEqual(lines(), HELD_LINES)
+            # Nothing in the window: no dialog, no window shown.
+            stable_screenshot(x)
+            self.assertIsNone(main_window(x, proc))
+            self.assertIsNone(proc.poll())
+            # Still working: the tray icon shows the main window.
+            x.end(holder)
+            icon = tray_icon(x, proc)
+            self.assertIsNotNone(icon, "no tray icon")
+            ix, iy, iw, ih = client_rect(x, icon)
+            x.xdotool("mousemove", "--sync", ix + iw // 2, iy + ih // 2, "click", 1)
+            wait_until(lambda: main_window(x, proc), 20, "the main window after a tray click")
+            self.assertEqual(lines(), HELD_LINES)
+
+
+if __name__ == "__main__":
+    unittest.main()

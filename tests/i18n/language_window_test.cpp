@@ -1,0 +1,483 @@
+// The language switch, the start-up language, the help tutorial and the about
+// panel, through the main window's handlers on the fake platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/errors.h"
+#include "i18n/captions.h"
+#include "i18n/ini_file.h"
+#include "i18n/tutorial.h"
+#include "support/window_fixture.h"
+
+namespace pixalune {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEnglishFile = "[Param\xE9trage]\r\nLangue=en\r\n";
+const std::string kFrenchFile = "[Param\xE9trage]\r\nLangue=fr\r\n";
+
+const std::string kAdviceEn =
+    "Error encountered.\r\n\r\nUnder Windows Vista, check that you run Pixalune\r\nas an administrator.\r\n\r\n"
+    "See Help ( \"?\" button ).";
+const std::string kAdviceFr =
+    "Erreur rencontrée.\r\n\r\nSous Vista, vérifiez bien que vous lancez Pixalune\r\nen tant qu'administrateur.\r\n\r\n"
+    "Voir l'aide ( bouton \"?\" ).";
+
+class LanguageWindowTest : public testing::WindowFixture {
+protected:
+    LanguageWindowTest() { createOnSetUp = false; }
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        dir_ = fs::temp_directory_path() / ("pixalune_lang_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fake.settingsPath = (dir_ / "config" / "Pixalune.ini").string();
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        fs::remove_all(dir_);
+    }
+
+    void writeSettings(const std::string& bytes)
+    {
+        fs::create_directories(fs::path(fake.settingsPath).parent_path());
+        std::ofstream(fake.settingsPath, std::ios::binary) << bytes;
+    }
+    std::string settingsBytes() const
+    {
+        std::ifstream in(fake.settingsPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void startWith(const std::string& bytes)
+    {
+        writeSettings(bytes);
+        createWindows();
+    }
+
+    // What the window shows for a row of the caption table.
+    std::string shown(CaptionItem item)
+    {
+        TForm1& f = *form1;
+        const auto label = [](ClickLabel* l) { return l->caption().toStdString(); };
+        const auto button = [](QPushButton* b) { return b->text().toStdString(); };
+        switch (item) {
+        case CaptionItem::BBSelection: return button(f.BBSelection);
+        case CaptionItem::BBinverse: return button(f.BBinverse);
+        case CaptionItem::BBconfig: return button(f.BBconfig);
+        case CaptionItem::BBimpr: return button(f.BBimpr);
+        case CaptionItem::BBenregistrer: return button(f.BBenregistrer);
+        case CaptionItem::BBReduire: return button(f.BBReduire);
+        case CaptionItem::GroupBox1: return f.GroupBox1->title().toStdString();
+        case CaptionItem::GBconfig: return f.GBconfig->title().toStdString();
+        case CaptionItem::BBimprimante: return button(f.BBimprimante);
+        case CaptionItem::Label3: return label(f.Label3);
+        case CaptionItem::Label4: return label(f.Label4);
+        case CaptionItem::Label5: return label(f.Label5);
+        case CaptionItem::Ppop: return form2->Ppop ? form2->Ppop->caption().toStdString() : "<no exit panel>";
+        case CaptionItem::BBexitHint: return f.BBexit->toolTip().toStdString();
+        case CaptionItem::Label1: return label(f.Label1);
+        case CaptionItem::Label7: return label(f.Label7);
+        case CaptionItem::MsgExists: return rs().MsgExists;
+        case CaptionItem::MsgOverwrite: return rs().MsgOverwrite;
+        case CaptionItem::MsgNoDot: return rs().MsgNoDot;
+        case CaptionItem::MsgOnlyExt: return rs().MsgOnlyExt;
+        case CaptionItem::Label8: return label(f.Label8);
+        case CaptionItem::Label9: return label(f.Label9);
+        case CaptionItem::Label10: return label(f.Label10);
+        case CaptionItem::Label11: return label(f.Label11);
+        }
+        return "?";
+    }
+
+    void expectEveryRow(Language language)
+    {
+        for (const CaptionRow& row : captionTable())
+            EXPECT_EQ(shown(row.item), captionText(row, language, rs())) << "row " << row.number;
+    }
+
+    static int centredLeft(const QWidget* w) { return w->parentWidget()->width() / 2 - w->width() / 2; }
+
+    // The handlers run as Qt runs them, through the guard.
+    void click(void (TForm1::*handler)()) { form1->guarded([&] { (form1.get()->*handler)(); }); }
+
+    fs::path dir_;
+};
+
+// ---- start-up ---------------------------------------------------------------------
+
+TEST_F(LanguageWindowTest, StartUp_WithoutSettingsFile_KeepsFrenchAndWritesNothing)
+{
+    createWindows();
+    EXPECT_EQ(rs().LangCode, "fr");
+    EXPECT_EQ(rs().LangButtonPressed, 0);
+    for (const CaptionRow& row : captionTable()) {
+        if (row.item == CaptionItem::GBconfig) continue;
+        EXPECT_EQ(shown(row.item), captionText(row, Language::French, rs())) << "row " << row.number;
+    }
+    // The design text of the print settings frame keeps its blanks until a language is applied.
+    EXPECT_EQ(shown(CaptionItem::GBconfig), " Configuration impression ");
+    EXPECT_FALSE(fs::exists(fake.settingsPath));
+}
+
+TEST_F(LanguageWindowTest, StartUp_WithEnglishFile_ShowsEveryRowInEnglish)
+{
+    startWith(kEnglishFile);
+    EXPECT_EQ(rs().LangCode, "en");
+    expectEveryRow(Language::English);
+    EXPECT_EQ(shown(CaptionItem::Label1), rs().AboutTextEn);
+    EXPECT_FALSE(rs().AboutTextEn.empty());
+    EXPECT_EQ(rs().LangButtonPressed, 0);
+    EXPECT_EQ(settingsBytes(), kEnglishFile);
+}
+
+TEST_F(LanguageWindowTest, StartUp_WithFrenchFile_ShowsFrench)
+{
+    startWith(kFrenchFile);
+    EXPECT_EQ(rs().LangCode, "fr");
+    expectEveryRow(Language::French);
+    EXPECT_EQ(shown(CaptionItem::GBconfig), "Configuration impression");
+}
+
+// Any code other than fr and en, and any file that cannot be used, leaves the
+// design texts; the program still starts.
+TEST_F(LanguageWindowTest, StartUp_WithOtherCodes_KeepsDesignTextsAndSpeaksEnglishOnlyWhereCodeIsNotFr)
+{
+    struct Case { const char* name; std::string bytes; std::string code; };
+    const Case cases[] = {
+        {"key missing", "[Param\xE9trage]\r\nAutre=en\r\n", "xx"},
+        {"upper case", "[Param\xE9trage]\r\nLangue=FR\r\n", "FR"},
+        {"section missing", "[Autre]\r\nLangue=en\r\n", "xx"},
+        {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "xx"},
+        {"enormous", kEnglishFile + std::string(kProfileFileMax, 'x'), "xx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(c.bytes);
+        EXPECT_EQ(rs().LangCode, c.code);
+        for (const CaptionRow& row : captionTable()) {
+            if (row.item == CaptionItem::Ppop || row.item == CaptionItem::Label1 || row.item == CaptionItem::Label7 ||
+                row.item == CaptionItem::GBconfig)
+                continue;
+            EXPECT_EQ(shown(row.item), captionText(row, Language::French, rs())) << "row " << row.number;
+        }
+        EXPECT_EQ(shown(CaptionItem::GBconfig), " Configuration impression ");
+        EXPECT_EQ(shown(CaptionItem::Label1), "");
+        EXPECT_EQ(shown(CaptionItem::Label7), "Label7");
+        EXPECT_EQ(shown(CaptionItem::Ppop), "Exit");
+        EXPECT_EQ(rs().MsgExists, " existe déjà.");
+
+        rs().LangButtonPressed = 1;
+        form1->guarded([] { throw Exception("boom"); });
+        ASSERT_FALSE(fake.dialogs.empty());
+        EXPECT_EQ(fake.dialogs.back().text, kAdviceEn);
+
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---- the switch ---------------------------------------------------------------------
+
+TEST_F(LanguageWindowTest, Switch_FromFrench_WritesEnAndAppliesEveryRow)
+{
+    createWindows();
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(rs().LangCode, "en");
+    EXPECT_EQ(rs().LangButtonPressed, 1);
+    EXPECT_EQ(settingsBytes(), kEnglishFile);
+    expectEveryRow(Language::English);
+    EXPECT_EQ(form1->focusWidget(), form1->BBSelection);
+    EXPECT_TRUE(fake.dialogs.empty());
+
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(rs().LangCode, "fr");
+    EXPECT_EQ(settingsBytes(), kFrenchFile);
+    expectEveryRow(Language::French);
+    EXPECT_EQ(shown(CaptionItem::Ppop), "Quitter Pixalune");
+    EXPECT_EQ(rs().LangButtonPressed, 1);
+}
+
+TEST_F(LanguageWindowTest, Switch_FromAnyOtherCode_GoesToFrench)
+{
+    startWith("[Param\xE9trage]\r\nLangue=de\r\n");
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(rs().LangCode, "fr");
+    EXPECT_EQ(settingsBytes(), kFrenchFile);
+    expectEveryRow(Language::French);
+}
+
+TEST_F(LanguageWindowTest, Switch_LeavesOtherContentOfTheSettingsFile)
+{
+    startWith("; kept\r\n[Autre]\r\nx=1\r\n\r\n[Param\xE9trage]\r\nLangue=en\r\n");
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(settingsBytes(), "; kept\r\n[Autre]\r\nx=1\r\n\r\n[Param\xE9trage]\r\nLangue=fr\r\n");
+}
+
+TEST_F(LanguageWindowTest, Switch_RecentresLabelsHorizontallyAndKeepsTheirTops)
+{
+    createWindows();
+    const int top1 = form1->Label1->y(), top7 = form1->Label7->y(), top10 = form1->Label10->y();
+    const int width7 = form1->Label7->width();
+    click(&TForm1::BBlangueClick);
+    EXPECT_NE(form1->Label7->width(), width7);
+    for (const QWidget* label : {static_cast<QWidget*>(form1->Label1), static_cast<QWidget*>(form1->Label7),
+                                 static_cast<QWidget*>(form1->Label10)})
+        EXPECT_EQ(label->x(), centredLeft(label)) << label->objectName().toStdString();
+    EXPECT_EQ(form1->Label1->y(), top1);
+    EXPECT_EQ(form1->Label7->y(), top7);
+    EXPECT_EQ(form1->Label10->y(), top10);
+}
+
+TEST_F(LanguageWindowTest, Switch_WithAboutPanelOpen_ChangesItsTextsInPlace)
+{
+    createWindows();
+    click(&TForm1::BBcopyrClick);
+    click(&TForm1::BBlangueClick);
+    EXPECT_FALSE(form1->PanelCopyright->isHidden());
+    EXPECT_EQ(shown(CaptionItem::Label1), rs().AboutTextEn);
+    EXPECT_EQ(shown(CaptionItem::Label7), "- website -\rOrvandine");
+}
+
+TEST_F(LanguageWindowTest, Switch_WithHelpPanelOpen_RebuildsTheTutorial)
+{
+    createWindows();
+    click(&TForm1::BBAideClick);
+    ASSERT_TRUE(form1->RichEdit1->toPlainText().startsWith("TUTORIEL"));
+    click(&TForm1::BBlangueClick);
+    EXPECT_TRUE(form1->RichEdit1->toPlainText().startsWith("TUTORIAL"));
+    EXPECT_FALSE(form1->PanelAide->isHidden());
+    EXPECT_EQ(fake.sleeps, (std::vector<int>{100, 100}));
+    EXPECT_EQ(form1->focusWidget(), form1->BBSelection);
+}
+
+TEST_F(LanguageWindowTest, Switch_WithHelpPanelHidden_DoesNotBuildIt)
+{
+    createWindows();
+    click(&TForm1::BBlangueClick);
+    EXPECT_TRUE(form1->RichEdit1->toPlainText().isEmpty());
+    EXPECT_TRUE(form1->PanelAide->isHidden());
+    EXPECT_TRUE(fake.sleeps.empty());
+}
+
+// The settings file cannot be written: the advice in the new language, no
+// caption changed, and the flag consumed so the next error speaks for itself.
+TEST_F(LanguageWindowTest, Switch_WriteFailure_ShowsAdviceInNewLanguageThenOwnMessages)
+{
+    std::ofstream((dir_ / "plain").string()) << "a regular file";
+    fake.settingsPath = (dir_ / "plain" / "Pixalune.ini").string();
+    createWindows();
+    std::vector<std::string> before;
+    for (const CaptionRow& row : captionTable()) before.push_back(shown(row.item));
+
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(rs().LangCode, "en");
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].text, kAdviceEn);
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Error);
+    EXPECT_EQ(rs().LangButtonPressed, 0);
+    for (const CaptionRow& row : captionTable())
+        EXPECT_EQ(shown(row.item), before[static_cast<std::size_t>(row.number - 1)]) << "row " << row.number;
+
+    form1->guarded([] { throw EPrinter::noDefaultPrinter(); });
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[1].text, "Aucune imprimante par défaut sélectionnée");
+    EXPECT_EQ(fake.dialogs[1].type, DialogType::Information);
+
+    click(&TForm1::BBlangueClick);
+    EXPECT_EQ(rs().LangCode, "fr");
+    ASSERT_EQ(fake.dialogs.size(), 3u);
+    EXPECT_EQ(fake.dialogs[2].text, kAdviceFr);
+}
+
+TEST_F(LanguageWindowTest, Switch_WriteFailure_TheErrorNamesTheFile)
+{
+    std::ofstream((dir_ / "plain").string()) << "a regular file";
+    fake.settingsPath = (dir_ / "plain" / "Pixalune.ini").string();
+    createWindows();
+    try {
+        form1->BBlangueClick();
+        FAIL() << "the switch should fail";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible d'écrire dans " + fake.settingsPath);
+    }
+}
+
+// ---- the help panel -------------------------------------------------------------------
+
+class TutorialWindowTest : public LanguageWindowTest {
+protected:
+    // The character format of every position of the box's text.
+    std::vector<QTextCharFormat> charFormats()
+    {
+        const QTextDocument* doc = form1->RichEdit1->document();
+        std::vector<QTextCharFormat> formats(static_cast<std::size_t>(doc->characterCount()));
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    formats[static_cast<std::size_t>(it.fragment().position() + i)] = it.fragment().charFormat();
+        return formats;
+    }
+    QTextBlock blockAt(int position) { return form1->RichEdit1->document()->findBlock(position); }
+    double px(int points) { return points * form1->RichEdit1->logicalDpiX() / 72.0; }
+};
+
+TEST_F(TutorialWindowTest, Build_InsertsTheTextWithOneCharacterBreaks_AndEmphasisesEverySpan)
+{
+    for (const auto& [file, language] : {std::pair{kFrenchFile, Language::French}, {kEnglishFile, Language::English}}) {
+        SCOPED_TRACE(file);
+        startWith(file);
+        click(&TForm1::BBAideClick);
+        const std::string text = tutorialText(language);
+        EXPECT_EQ(form1->RichEdit1->toPlainText().toStdString(), withSingleBreaks(text));
+        const std::vector<QTextCharFormat> formats = charFormats();
+        std::vector<bool> inSpan(formats.size(), false);
+        for (const Span& span : tutorialSpans(language)) {
+            const Span at = toSingleBreaks(text, span);
+            for (int i = at.start; i < at.start + at.length; ++i) inSpan[static_cast<std::size_t>(i)] = true;
+        }
+        // White bold exactly on the spans, nothing else bold or white.
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const QTextCharFormat& f = formats[i];
+            ASSERT_EQ(f.fontWeight() == QFont::Bold, inSpan[i]) << "at " << i;
+            ASSERT_EQ(f.foreground().color() == QColor(Qt::white), inSpan[i]) << "at " << i;
+            ASSERT_FALSE(f.fontItalic() || f.fontUnderline() || f.fontStrikeOut()) << "at " << i;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(TutorialWindowTest, Build_SetsTheParagraphFormatsOfTheScript)
+{
+    createWindows();
+    click(&TForm1::BBAideClick);
+    const std::string text = tutorialText(Language::French);
+    const auto at = [&](int twoCharPosition) { return toSingleBreaks(text, {twoCharPosition, 0}).start; };
+
+    const QTextBlock title = blockAt(0);
+    EXPECT_EQ(title.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(title.textList(), nullptr);
+
+    struct Case { int position; bool bullets; int startPt; int offsetPt; };
+    const Case cases[] = {
+        {12, true, 0, 10},     // step 2
+        {38, true, 25, 10},    // step 3
+        {360, true, 0, 10},    // step 4
+        {821, false, 25, 0},   // step 7: the indent of step 5 stays
+        {923, true, 25, 10},   // step 8
+        {1197, true, 0, 10},   // step 10
+        {1673, false, 0, 0},   // step 12
+        {2453, true, 0, 10},   // step 25
+    };
+    for (const Case& c : cases) {
+        const QTextBlock block = blockAt(at(c.position));
+        EXPECT_EQ(block.textList() != nullptr, c.bullets) << c.position;
+        EXPECT_EQ(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << c.position;
+        EXPECT_DOUBLE_EQ(block.blockFormat().leftMargin(), px(c.startPt + c.offsetPt)) << c.position;
+    }
+}
+
+TEST_F(TutorialWindowTest, Build_PutsTheCaretAtTheStart_WaitsAndShows)
+{
+    createWindows();
+    form1->PanelAide->hide();
+    click(&TForm1::BBAideClick);
+    form1->RichEdit1->verticalScrollBar()->setValue(form1->RichEdit1->verticalScrollBar()->maximum());
+    click(&TForm1::BBAideClick);   // again: rebuilt, not appended
+    EXPECT_EQ(form1->RichEdit1->toPlainText().count("TUTORIEL"), 1);
+    EXPECT_EQ(form1->RichEdit1->textCursor().position(), 0);
+    EXPECT_EQ(form1->RichEdit1->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(form1->PanelAide->isHidden());
+    EXPECT_EQ(fake.sleeps, (std::vector<int>{100, 100}));
+}
+
+TEST_F(TutorialWindowTest, Build_WithOtherCode_ShowsAnEmptyBox)
+{
+    startWith("[Param\xE9trage]\r\nLangue=xx\r\n");
+    click(&TForm1::BBAideClick);
+    EXPECT_TRUE(form1->RichEdit1->toPlainText().isEmpty());
+    EXPECT_FALSE(form1->PanelAide->isHidden());
+}
+
+TEST_F(TutorialWindowTest, Build_LeavesTheAboutPanelAndTheFlag)
+{
+    createWindows();
+    click(&TForm1::BBcopyrClick);
+    rs().LangButtonPressed = 1;
+    click(&TForm1::BBAideClick);
+    EXPECT_FALSE(form1->PanelCopyright->isHidden());
+    EXPECT_EQ(rs().LangButtonPressed, 1);
+}
+
+// ---- the about panel -------------------------------------------------------------------
+
+TEST_F(LanguageWindowTest, AboutPanel_IsLaidOutAtStartUp)
+{
+    createWindows();
+    const QWidget* pc = form1->PanelCopyright;
+    EXPECT_EQ(pc->width(), form1->ScrollBox1->width() / 2);
+    EXPECT_EQ(shown(CaptionItem::Label1), rs().AboutTextFr);
+    EXPECT_EQ(rs().AboutTextFr, "© Orvandine - décembre 2026\r\rde Windows 95 à Windows 7 (32 bits et 64 bits)");
+    EXPECT_EQ(rs().AboutTextEn, "© Orvandine - December 2026\r\rfrom Windows 95 to Windows 7 (32-bit and 64-bit)");
+    const QWidget* l1 = form1->Label1;
+    const QWidget* l2 = form1->Label2;
+    const QWidget* l7 = form1->Label7;
+    EXPECT_EQ(l1->x(), pc->width() / 2 - l1->width() / 2);
+    EXPECT_EQ(l1->y(), pc->height() / 2 - l1->height());
+    EXPECT_EQ(l2->x(), pc->width() / 2 - l2->width() / 2);
+    EXPECT_EQ(l2->y(), l2->height());
+    EXPECT_EQ(l7->x(), pc->width() / 2 - l7->width() / 2);
+    EXPECT_EQ(l7->y(), l1->y() + l1->height() + l1->height() / 2);
+    EXPECT_EQ(shown(CaptionItem::Label7), "Accès au site\rOrvandine");
+    EXPECT_TRUE(pc->isHidden());
+}
+
+TEST_F(LanguageWindowTest, AboutPanel_ShowsHidesAndOpensTheSite)
+{
+    createWindows();
+    click(&TForm1::BBAideClick);
+    rs().LangButtonPressed = 1;
+    click(&TForm1::BBcopyrClick);
+    EXPECT_FALSE(form1->PanelCopyright->isHidden());
+    EXPECT_TRUE(form1->PanelAide->isHidden());
+    EXPECT_EQ(rs().LangButtonPressed, 0);
+
+    click(&TForm1::Label7Click);
+    EXPECT_EQ(fake.openedUrls, (std::vector<std::string>{PIXALUNE_WEBSITE}));
+    EXPECT_FALSE(form1->PanelCopyright->isHidden());
+
+    for (auto hide : {&TForm1::PanelCopyrightClick, &TForm1::Label1Click, &TForm1::Label2Click}) {
+        click(&TForm1::BBcopyrClick);
+        ASSERT_FALSE(form1->PanelCopyright->isHidden());
+        click(hide);
+        EXPECT_TRUE(form1->PanelCopyright->isHidden());
+        EXPECT_TRUE(form1->PanelAide->isHidden());
+    }
+}
+
+TEST_F(LanguageWindowTest, AboutPanel_WithOtherCode_LinkStillOpensTheSite)
+{
+    startWith("[Param\xE9trage]\r\n");
+    click(&TForm1::BBcopyrClick);
+    click(&TForm1::Label7Click);
+    EXPECT_EQ(fake.openedUrls.size(), 1u);
+    EXPECT_EQ(shown(CaptionItem::Label7), "Label7");
+}
+
+}  // namespace
+}  // namespace pixalune

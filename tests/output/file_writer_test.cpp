@@ -1,0 +1,170 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "app/errors.h"
+#include "output/file_writer.h"
+#include "output/file_writer_test_support.h"
+
+using namespace pixalune;
+using namespace pixalune::testing_support;
+
+namespace {
+
+const std::vector<std::uint8_t> kOld = {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
+
+auto writes(std::vector<std::uint8_t> bytes)
+{
+    return [bytes](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); };
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(FileWriter, CreatesNewFileWithEveryProducedByte_AndLeavesNoTemporary)
+{
+    ScratchFolder dir;
+    std::vector<std::uint8_t> big(3 * 1024 * 1024 + 17);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
+    writeFileReplacing(dir.path("new.bin"), [&](ByteSink& sink) {
+        sink.write(big.data(), 5);                 // small writes are gathered
+        sink.write(big.data() + 5, big.size() - 5);  // a large one goes through
+    });
+    EXPECT_EQ(readFile(dir.path("new.bin")), big);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"new.bin"});
+}
+
+TEST(FileWriter, NewFileGetsTheUsualModeReducedByTheUmask)
+{
+    ScratchFolder dir;
+    const mode_t old = ::umask(027);
+    writeFileReplacing(dir.path("a.bin"), writes({1, 2, 3}));
+    ::umask(old);
+    EXPECT_EQ(modeOf(dir.path("a.bin")), 0640u);
+}
+
+TEST(FileWriter, ReplacedFileKeepsItsPermissionBits)
+{
+    ScratchFolder dir;
+    writeFile(dir.path("a.bin"), kOld);
+    ASSERT_EQ(::chmod(dir.path("a.bin").c_str(), 0604), 0);
+    writeFileReplacing(dir.path("a.bin"), writes({9, 8, 7}));
+    EXPECT_EQ(readFile(dir.path("a.bin")), (std::vector<std::uint8_t>{9, 8, 7}));
+    EXPECT_EQ(modeOf(dir.path("a.bin")), 0604u);
+}
+
+TEST(FileWriter, ExistingFileSurvivesFailedReplacementByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ByteSink&)> produce;
+    };
+    const Case cases[] = {
+        {"write error after some bytes", [](ByteSink& s) { s.write("new", 3); throw EWriteError(); }},
+        {"write error after a large write",
+         [](ByteSink& s) { std::vector<std::uint8_t> v(1 << 20, 0xAB); s.write(v.data(), v.size()); throw EWriteError(); }},
+        {"any other exception", [](ByteSink& s) { s.write("x", 1); throw std::runtime_error("encoder failed"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        writeFile(dir.path("keep.bmp"), kOld);
+        EXPECT_ANY_THROW(writeFileReplacing(dir.path("keep.bmp"), c.produce));
+        EXPECT_EQ(readFile(dir.path("keep.bmp")), kOld);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.bmp"});
+    }
+}
+
+TEST(FileWriter, FailedFirstWriteLeavesNoFileBehind)
+{
+    ScratchFolder dir;
+    EXPECT_THROW(writeFileReplacing(dir.path("none.png"), [](ByteSink&) { throw EWriteError(); }), EWriteError);
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(FileWriter, PathWhoseParentIsARegularFile_IsACreateErrorNamingThePath)
+{
+    ScratchFolder dir;
+    writeFile(dir.path("plain"), kOld);
+    const std::string path = dir.path("plain") + "/shot.bmp";
+    bool produced = false;
+    try {
+        writeFileReplacing(path, [&](ByteSink&) { produced = true; });
+        FAIL() << "no error";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible de créer le fichier " + path);
+    }
+    EXPECT_FALSE(produced);
+    EXPECT_EQ(readFile(dir.path("plain")), kOld);
+}
+
+TEST(FileWriter, PathThatIsAFolder_IsACreateError)
+{
+    ScratchFolder dir;
+    std::filesystem::create_directory(dir.path("sub"));
+    EXPECT_THROW(writeFileReplacing(dir.path("sub"), writes({1})), EFCreateError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("sub")));
+}
+
+TEST(FileWriter, SymbolicLinkIsWrittenThroughToItsTarget_AndStaysALink)
+{
+    struct Case {
+        const char* name;
+        std::string linkText;      // as stored in the link
+        std::string targetName;    // relative to the scratch folder
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative link", "real.jpg", "real.jpg", true},
+        {"link into a sub-folder", "sub/real.jpg", "sub/real.jpg", true},
+        {"dangling link", "later.jpg", "later.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        std::filesystem::create_directory(dir.path("sub"));
+        if (c.targetExists) writeFile(dir.path(c.targetName), kOld);
+        ASSERT_EQ(::symlink(c.linkText.c_str(), dir.path("link.jpg").c_str()), 0);
+        writeFileReplacing(dir.path("link.jpg"), writes({4, 5, 6}));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.jpg")));
+        EXPECT_EQ(readFile(dir.path(c.targetName)), (std::vector<std::uint8_t>{4, 5, 6}));
+    }
+}
+
+TEST(FileWriter, AbsoluteSymbolicLinkChainIsFollowed)
+{
+    ScratchFolder dir;
+    writeFile(dir.path("end.png"), kOld);
+    ASSERT_EQ(::symlink(dir.path("end.png").c_str(), dir.path("middle.png").c_str()), 0);
+    ASSERT_EQ(::symlink("middle.png", dir.path("first.png").c_str()), 0);
+    EXPECT_EQ(resolveWriteTarget(dir.path("first.png")), dir.path("end.png"));
+    writeFileReplacing(dir.path("first.png"), writes({7}));
+    EXPECT_EQ(readFile(dir.path("end.png")), std::vector<std::uint8_t>{7});
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("middle.png")));
+}
+
+TEST(FileSink, FullDiskIsAWriteError_NeverASilentShortWrite)
+{
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        FileSink small(fd);
+        small.write("abc", 3);  // only gathered so far
+        EXPECT_THROW(small.flush(), EWriteError);
+    }
+    {
+        FileSink large(fd, 16);
+        std::vector<std::uint8_t> v(100, 1);
+        EXPECT_THROW(large.write(v.data(), v.size()), EWriteError);
+    }
+    ::close(fd);
+}
