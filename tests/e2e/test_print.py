@@ -61,7 +61,7 @@ class CupsServer:
             r = self.root
             f.write("ServerRoot %s/conf\nRequestRoot %s/spool\nTempDir %s/tmp\nStateDir %s/state\n"
                     "CacheDir %s/cache\nErrorLog %s/log/error_log\nAccessLog %s/log/access_log\n"
-                    "PageLog %s/log/page_log\nPidFile %s/cupsd.pid\nSystemGroup root\nFileDevice No\n"
+                    "PageLog %s/log/page_log\nPrintcap %s/printcap\nSystemGroup root\nFileDevice No\n"
                     % (r, r, r, r, r, r, r, r, r))
         self.proc = subprocess.Popen(
             ["cupsd", "-f", "-c", os.path.join(self.root, "conf", "cupsd.conf"),
@@ -294,6 +294,9 @@ class PrintEndToEnd(unittest.TestCase):
         cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
         self.x.xdotool("mousemove", cx, cy)
         self.x.xdotool("click", "1")       # a click selects the whole text
+        if text.startswith("-"):           # xdotool would read it as an option
+            self.x.xdotool("key", "minus")
+            text = text[1:]
         self.x.xdotool("type", "--delay", "20", text)
 
     def accept_settings(self, fields):
@@ -312,22 +315,33 @@ class PrintEndToEnd(unittest.TestCase):
         wait_until(lambda: self.find_fields() is None, 20, "the settings panel to close")
 
     def message_box_text(self):
-        """Text of the open message box: Qt's boxes copy their text with Ctrl+C."""
-        box = wait_until(lambda: self.x.find_windows(pid=self.proc.pid, name="Information", visible=True)
-                         or self.x.find_windows(pid=self.proc.pid, name="Erreur", visible=True),
-                         20, "a message box")[0]
+        """Text of the open message box (published on its window), then closes it."""
+        def published():
+            for name in ("Information", "Erreur"):
+                for win in self.x.find_windows(pid=self.proc.pid, name=name, visible=True):
+                    text = self._published_text(win)
+                    if text is not None:
+                        return win, text
+            return None
+        box, text = wait_until(published, 20, "a message box with its published text")
         self.x.xdotool("windowactivate", "--sync", box, check=False)
-        self.x.xdotool("key", "--window", box, "ctrl+c")
-        text = wait_until(lambda: self._clipboard_text_with_box(), 10, "the box text on the clipboard")
-        self.x.xdotool("key", "--window", box, "Return")
+        self.x.xdotool("key", "Return")
         wait_until(lambda: box not in self.x.find_windows(pid=self.proc.pid, visible=True), 10,
                    "the message box to close")
         return text
 
-    def _clipboard_text_with_box(self):
-        r = self.x.run(["xclip", "-o", "-selection", "clipboard"], check=False, timeout=10)
-        text = r.stdout.decode(errors="replace") if r.returncode == 0 else ""
-        return text if "---" in text else None
+    def _published_text(self, box):
+        env = dict(self.x.env, LC_ALL="C.UTF-8")
+        r = subprocess.run(["xprop", "-id", str(box), "_PIXALUNE_MESSAGE_TEXT"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+        out = r.stdout.decode("utf-8", errors="replace").strip()
+        m = re.match(r'_PIXALUNE_MESSAGE_TEXT(?:\([^)]*\))? = "(.*)"$', out, re.S)
+        if not m:
+            return None
+        value = m.group(1)
+        if "\\" in value:  # octal escapes of the UTF-8 bytes
+            value = value.encode("latin-1", "backslashreplace").decode("unicode_escape").encode("latin-1").decode("utf-8")
+        return value
 
     def assert_alive(self):
         self.assertIsNone(self.proc.poll(), "the program ended")
