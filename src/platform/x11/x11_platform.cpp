@@ -150,6 +150,19 @@ void publishText(QWidget& box, const QString& text)
     xcb_flush(c);
 }
 
+// The box settles its size only when shown; it is centred on the screen then.
+class CentredMessageBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+};
+
 }  // namespace
 
 DialogResult X11Platform::messageDialog(const std::string& text, DialogType type, unsigned buttons)
@@ -158,7 +171,7 @@ DialogResult X11Platform::messageDialog(const std::string& text, DialogType type
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    QMessageBox box;
+    CentredMessageBox box;
     box.setWindowTitle(dialogTitle(type));
     box.setIcon(dialogIcon(type));
     box.setTextFormat(Qt::PlainText);
@@ -171,11 +184,6 @@ DialogResult X11Platform::messageDialog(const std::string& text, DialogType type
     box.setDefaultButton(yes ? yes : (ok ? ok : no));
     box.setEscapeButton(no ? no : (ok ? ok : yes));
 
-    box.adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        box.move(area.center() - QPoint(box.width() / 2, box.height() / 2));
-    }
     publishText(box, shown);
     box.exec();
 
