@@ -168,10 +168,24 @@ Bitmap Bitmap::toBgr24() const
     return out;
 }
 
+void Bitmap::convertTo(PixelFormat format, const RowVisitor& eachRow)
+{
+    if (format_ == PixelFormat::Bgrx32 && format == PixelFormat::Bgr24) {
+        convertBgrx32ToBgr24InPlace(&eachRow);
+        return;
+    }
+    convertTo(format);
+    for (int y = 0; y < height_; ++y) eachRow(y, row(y));
+}
+
 void Bitmap::convertTo(PixelFormat format)
 {
     if (format == format_) return;
     if (isIndexed(format)) throw std::invalid_argument("conversion to an indexed format");
+    if (format_ == PixelFormat::Bgrx32 && format == PixelFormat::Bgr24) {
+        convertBgrx32ToBgr24InPlace(nullptr);
+        return;
+    }
     if (format == PixelFormat::Bgr24) {
         Bitmap out = toBgr24();
         out.generation_ = generation_ + 1;
@@ -183,6 +197,32 @@ void Bitmap::convertTo(PixelFormat format)
         for (int x = 0; x < width_; ++x) out.setPixel(x, y, pixel(x, y));
     out.generation_ = generation_ + 1;
     *this = std::move(out);
+}
+
+// A 24-bit row never needs more room than a 32-bit one, and each pixel moves to an
+// offset no higher than its own, so walking forward never overwrites a pixel not yet
+// read: the conversion needs no second buffer.
+void Bitmap::convertBgrx32ToBgr24InPlace(const RowVisitor* eachRow)
+{
+    const std::size_t newStride = strideFor(width_, PixelFormat::Bgr24);
+    const std::size_t used = static_cast<std::size_t>(width_) * 3;
+    std::uint8_t* base = pixels_.data();
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* s = base + static_cast<std::size_t>(y) * stride_;
+        std::uint8_t* d = base + static_cast<std::size_t>(y) * newStride;
+        for (int x = 0; x < width_; ++x, s += 4, d += 3) {
+            const std::uint8_t b = s[0], g = s[1], r = s[2];
+            d[0] = b;
+            d[1] = g;
+            d[2] = r;
+        }
+        std::memset(base + static_cast<std::size_t>(y) * newStride + used, 0, newStride - used);
+        if (eachRow) (*eachRow)(y, base + static_cast<std::size_t>(y) * newStride);
+    }
+    format_ = PixelFormat::Bgr24;
+    stride_ = newStride;
+    pixels_.resize(newStride * static_cast<std::size_t>(height_));
+    changed();
 }
 
 bool operator==(const Bitmap& a, const Bitmap& b)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,11 @@ public:
     void resize(int width, int height);
     // New format with the same colours (indexed targets are not supported).
     void convertTo(PixelFormat format);
+    // The same, handing each converted row (top row first) to `eachRow` as soon as it
+    // is complete, while it is still in cache, so that a reader needs no second pass.
+    // `eachRow` must not throw: the bitmap may be half converted while it runs.
+    using RowVisitor = std::function<void(int y, const std::uint8_t* row)>;
+    void convertTo(PixelFormat format, const RowVisitor& eachRow);
 
     Rgb pixel(int x, int y) const;
     void setPixel(int x, int y, Rgb colour);
@@ -77,6 +83,8 @@ public:
     friend bool operator==(const Bitmap& a, const Bitmap& b);
 
 private:
+    void convertBgrx32ToBgr24InPlace(const RowVisitor* eachRow);
+
     int width_ = 0;
     int height_ = 0;
     PixelFormat format_ = PixelFormat::Bgrx32;

@@ -250,6 +250,25 @@ TEST(GIFAssign, HeldImageOfEveryFormatBecomes24BitWithTheSameColours)
     }
 }
 
+TEST(GIFAssign, Held32BitImageOfAnyWidthKeepsItsColoursAndZeroPadding)
+{
+    for (int width = 1; width <= 9; ++width) {
+        SCOPED_TRACE(width);
+        Bitmap held = gradient(width, 4, PixelFormat::Bgrx32);
+        const Bitmap original = held;
+        TGIFImage image;
+        image.Assign(held);
+        ASSERT_EQ(held.format(), PixelFormat::Bgr24);
+        ASSERT_EQ(held.stride(), Bitmap::strideFor(width, PixelFormat::Bgr24));
+        ASSERT_EQ(held.byteSize(), held.stride() * 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < width; ++x) ASSERT_EQ(held.pixel(x, y), original.pixel(x, y)) << x << "," << y;
+            for (std::size_t i = static_cast<std::size_t>(width) * 3; i < held.stride(); ++i)
+                ASSERT_EQ(held.row(y)[i], 0) << "padding of row " << y;
+        }
+    }
+}
+
 TEST(GIFColorMap, GrowsTo16ThenByMultiplesOf32AndOverflowsAt257)
 {
     TGIFLocalColorMap map;

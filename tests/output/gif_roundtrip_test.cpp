@@ -123,6 +123,57 @@ TEST(GIFRoundTrip, CodedDataOf255TimesKBytesHasNoShortBlock)
     EXPECT_EQ(found, 2);
 }
 
+// giflib's own encoder follows the same dictionary rules (clear at 4095, width growth
+// after the code that fills a width), so for the same indices the coded data must be
+// the same bytes.
+std::vector<std::uint8_t> giflibCodedData(const TGIFSubImage& frame)
+{
+    std::vector<std::uint8_t> out;
+    auto append = [](GifFileType* gif, const GifByteType* data, int size) -> int {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+        bytes->insert(bytes->end(), data, data + size);
+        return size;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, append, &error);
+    if (!gif) throw std::runtime_error("giflib cannot open");
+    std::vector<GifColorType> colours(256);
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    EGifPutScreenDesc(gif, frame.Width(), frame.Height(), 8, 0, nullptr);
+    EGifPutImageDesc(gif, 0, 0, frame.Width(), frame.Height(), false, map);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width()));
+    for (int y = 0; y < frame.Height(); ++y) {
+        std::copy_n(frame.Data().begin() + static_cast<std::ptrdiff_t>(y) * frame.Width(), frame.Width(), line.begin());
+        EGifPutLine(gif, line.data(), frame.Width());
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+TEST(GIFRoundTrip, CodedDataEqualGiflibsEncoderForTheSameIndices)
+{
+    Bitmap stripes(300, 200, PixelFormat::Bgrx32);
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, ((x + 2 * y) % 7 < 2) ? Rgb{0, 0, 0} : Rgb{255, 255, 204});
+    const Bitmap pictures[] = {giftest::noise(333, 251, 5), stripes, giftest::gradient(211, 97),
+                               giftest::letterF()};
+    for (const Bitmap& picture : pictures) {
+        SCOPED_TRACE(std::to_string(picture.width()) + "x" + std::to_string(picture.height()));
+        Bitmap held = picture;
+        TGIFImage image;
+        image.Assign(held);
+        const std::vector<std::uint8_t> ours = giftest::saveToBytes(image);
+        const std::vector<std::uint8_t> theirs = giflibCodedData(image.Images()[0]);
+        // Both files end with the code size, the sub-blocks, the terminator and 3B.
+        const std::vector<std::uint8_t> ourData(ours.begin() + 791, ours.end());
+        ASSERT_GE(theirs.size(), ourData.size());
+        EXPECT_EQ(ourData, std::vector<std::uint8_t>(theirs.end() - static_cast<std::ptrdiff_t>(ourData.size()),
+                                                     theirs.end()));
+    }
+}
+
 TEST(GIFRoundTrip, WidestAllowedPictureIsWritten)
 {
     Bitmap picture = giftest::gradient(65535, 2);

@@ -6,11 +6,6 @@
 
 namespace pixalune {
 
-TDIBReader::TDIBReader(Bitmap& bitmap) : bitmap_(bitmap)
-{
-    bitmap_.convertTo(PixelFormat::Bgr24);
-}
-
 TDIBWriter::TDIBWriter(int width, int height, const std::vector<Rgb>& palette)
 {
     if (width <= 0 || height <= 0) throw GIFException("Invalid image dimensions");

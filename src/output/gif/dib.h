@@ -22,11 +22,12 @@ struct TIndexedDIB {
 };
 
 // Row access to a bitmap in 24 bits per pixel (blue, green, red). The bitmap itself
-// is converted first, and stays converted.
+// is converted, and stays converted; each row is handed over as soon as it is
+// converted, top row first, so that conversion and reading make one pass.
 class TDIBReader {
 public:
-    explicit TDIBReader(Bitmap& bitmap);
-    const std::uint8_t* ScanLine(int y) const { return bitmap_.row(y); }
+    explicit TDIBReader(Bitmap& bitmap) : bitmap_(bitmap) {}
+    void ReadRows(const Bitmap::RowVisitor& eachRow) { bitmap_.convertTo(PixelFormat::Bgr24, eachRow); }
 
 private:
     Bitmap& bitmap_;

@@ -18,7 +18,16 @@ TGIFWriter::TGIFWriter(ByteSink& target) : target_(target)
 std::size_t TGIFWriter::Write(const void* data, std::size_t count)
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < count; ++i) PutByte(p[i]);
+    std::size_t left = count;
+    while (left > 0) {
+        const std::size_t room = static_cast<std::size_t>(BlockData + 1 - fill_);
+        const std::size_t n = left < room ? left : room;
+        std::memcpy(block_.data() + fill_, p, n);
+        fill_ += static_cast<int>(n);
+        p += n;
+        left -= n;
+        if (fill_ == BlockData + 1) CompleteBlock();
+    }
     return count;
 }
 

@@ -16,6 +16,28 @@ void TGIFEncoder::EmitCode(int code)
     PackCode(code);
 }
 
+void TGIFEncoder::FlushPacked()
+{
+    writer_->Write(packed_.data(), packedCount_);
+    packedCount_ = 0;
+}
+
+void TGIFEncoder::DrainBits(bool final)
+{
+    while (bitCount_ >= 8) {
+        packed_[packedCount_++] = static_cast<std::uint8_t>(bitBuffer_);
+        if (packedCount_ == packed_.size()) FlushPacked();
+        bitBuffer_ >>= 8;
+        bitCount_ -= 8;
+    }
+    if (final && bitCount_ > 0) {
+        packed_[packedCount_++] = static_cast<std::uint8_t>(bitBuffer_);
+        bitBuffer_ = 0;
+        bitCount_ = 0;
+    }
+    FlushPacked();
+}
+
 void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int height, const std::uint8_t* data,
                               int colorCount)
 {
@@ -37,6 +59,7 @@ void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int
     firstFreeCode_ = clearCode_ + 2;
     bitBuffer_ = 0;
     bitCount_ = 0;
+    packedCount_ = 0;
     clearPending_ = false;
     pixelCount_ = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
 
@@ -44,8 +67,7 @@ void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int
     writer_ = &writer;
     if (data_ != nullptr && pixelCount_ > 0) EncodePixels();
     EmitCode(eoiCode_);
-    if (bitCount_ > 0) writer.PutByte(static_cast<std::uint8_t>(bitBuffer_ & 0xFF));
-    bitCount_ = 0;
+    DrainBits(true);
     writer.Finish();
     writer_ = nullptr;
 
@@ -75,6 +97,7 @@ void TLZWEncoder::EmitClear()
     clearPending_ = true;
     EmitCode(clearCode_);
     table_.Clear();
+    lastChild_.NewLife();
     nextCode_ = clearCode_ + 2;
 }
 
@@ -100,19 +123,28 @@ void TLZWEncoder::encodeAll()
     while (p != end) {
         const std::uint32_t c = *p++;
         if (CheckColors && c >= colorCount) ColorNotInTable();
-        const std::uint32_t key = (prefix << 8) | c;
-        int slot;
-        const int code = table_.Find(key, slot);
+        int code = lastChild_.Find(prefix, c);
         if (code >= 0) {
             prefix = static_cast<std::uint32_t>(code);
             continue;
         }
+        const std::uint32_t key = (prefix << 8) | c;
+        int slot;
+        code = table_.Find(key, slot);
+        if (code >= 0) {
+            lastChild_.Remember(prefix, c, code);
+            prefix = static_cast<std::uint32_t>(code);
+            continue;
+        }
         EmitCode(static_cast<int>(prefix));
-        prefix = c;
-        if (nextCode_ < CodeLimit)
-            table_.Store(slot, key, nextCode_++);
-        else
+        if (nextCode_ < CodeLimit) {
+            table_.Store(slot, key, nextCode_);
+            lastChild_.Remember(prefix, c, nextCode_);
+            ++nextCode_;
+        } else {
             EmitClear();
+        }
+        prefix = c;
     }
     EmitCode(static_cast<int>(prefix));
 }

@@ -69,16 +69,28 @@ protected:
     virtual void EmitClear() = 0;
     virtual void EncodePixels() = 0;
 
+    // Codes are gathered least significant bit first in a 64-bit accumulator and
+    // whole bytes in a small local buffer, handed to the sub-block writer in bulk.
     void PackCode(int code)
     {
-        bitBuffer_ |= static_cast<std::uint32_t>(code) << bitCount_;
+        bitBuffer_ |= static_cast<std::uint64_t>(code) << bitCount_;
         bitCount_ += codeWidth_;
-        while (bitCount_ >= 8) {
-            writer_->PutByte(static_cast<std::uint8_t>(bitBuffer_ & 0xFF));
-            bitBuffer_ >>= 8;
-            bitCount_ -= 8;
+        if (bitCount_ >= 32) {
+            const auto word = static_cast<std::uint32_t>(bitBuffer_);
+            std::uint8_t* out = packed_.data() + packedCount_;
+            out[0] = static_cast<std::uint8_t>(word);
+            out[1] = static_cast<std::uint8_t>(word >> 8);
+            out[2] = static_cast<std::uint8_t>(word >> 16);
+            out[3] = static_cast<std::uint8_t>(word >> 24);
+            packedCount_ += 4;
+            bitBuffer_ >>= 32;
+            bitCount_ -= 32;
+            if (packedCount_ == packed_.size()) FlushPacked();
         }
     }
+    // Whole bytes still in the accumulator, and the last partial byte when `final`.
+    void DrainBits(bool final);
+    void FlushPacked();
     [[noreturn]] static void ColorNotInTable();
 
     int colorCount_ = 0;
@@ -88,8 +100,10 @@ protected:
     int height_ = 0;
     const std::uint8_t* data_ = nullptr;
     TGIFWriter* writer_ = nullptr;
-    std::uint32_t bitBuffer_ = 0;
+    std::uint64_t bitBuffer_ = 0;
     int bitCount_ = 0;
+    std::array<std::uint8_t, 4096> packed_{};
+    std::size_t packedCount_ = 0;
     bool clearPending_ = false;
     int codeWidth_ = 0;
     int initialCodeWidth_ = 0;
@@ -98,6 +112,43 @@ protected:
     int eoiCode_ = 0;
     int firstFreeCode_ = 0;
     std::size_t pixelCount_ = 0;
+};
+
+// A front for the string table: for each code, the (pixel, code) of the string it was
+// last extended by. Long runs of one colour then cost one small table read per pixel
+// instead of a hash probe. Entries carry the number of the table's current life, so a
+// clear code makes them all stale without rewriting them.
+class TLastChildCache {
+public:
+    TLastChildCache() { Reset(); }
+
+    void Reset()
+    {
+        entries_.fill(Stale);
+        life_ = 0;
+    }
+    void NewLife()
+    {
+        if (++life_ == MaxLives) Reset();
+    }
+    // The code of (prefix, pixel), or -1 when the cache does not know it.
+    int Find(std::uint32_t prefix, std::uint32_t pixel) const
+    {
+        const std::uint32_t entry = entries_[prefix];
+        return (entry >> 12) == ((life_ << 8) | pixel) ? static_cast<int>(entry & 0xFFF) : -1;
+    }
+    void Remember(std::uint32_t prefix, std::uint32_t pixel, int code)
+    {
+        entries_[prefix] = (((life_ << 8) | pixel) << 12) | static_cast<std::uint32_t>(code);
+    }
+
+private:
+    // Life numbers take 12 bits; the all-ones entry marks a stale slot, so the last
+    // number is never used.
+    static constexpr std::uint32_t MaxLives = 4095;
+    static constexpr std::uint32_t Stale = 0xFFFFFFFFu;
+    std::array<std::uint32_t, 4096> entries_;
+    std::uint32_t life_ = 0;
 };
 
 class TLZWEncoder final : public TGIFEncoder {
@@ -117,6 +168,7 @@ private:
 
     int nextCode_ = 0;
     THashTable table_;
+    TLastChildCache lastChild_;
 };
 
 }  // namespace pixalune

@@ -29,10 +29,13 @@ TIndexedDIB ReduceToPalette(Bitmap& source, TReductionMethod method, TDitherMeth
     TDitherEngine<TNetscapeColorLookup> engine(width, lookup);
     TDIBWriter writer(width, height, palette);
 
-    for (int y = 0; y < height; ++y) {
-        engine.DitherRow(reader.ScanLine(y), writer.ScanLine(y));
+    // Every allocation happens before the source starts changing, so that a failure
+    // never leaves it half converted.
+    writer.ScanLine(0);
+    reader.ReadRows([&](int y, const std::uint8_t* row) {
+        engine.DitherRow(row, writer.ScanLine(y));
         engine.NextLine();
-    }
+    });
     return writer.Finish();
 }
 
