@@ -62,6 +62,9 @@ public:
     // Makes what the program's windows have drawn reach the screen, so that a
     // grab that follows reads it (a round trip to the display server).
     virtual void flushDisplay() {}
+    // Gives the keyboard to one of the program's own windows that the window
+    // manager does not manage (it would not give it the keyboard itself).
+    virtual void focusUnmanagedWindow(std::uintptr_t nativeWindow) { (void)nativeWindow; }
     virtual void openUrl(const std::string& url) = 0;
     virtual std::string settingsFilePath() = 0;
 

@@ -54,7 +54,10 @@ def differing(a, b):
 def new_clipboard_image(x, previous=None, mime="image/png"):
     """Waits for an image on the clipboard that differs from `previous`."""
     def ready():
-        img = x.clipboard_image(mime)
+        try:
+            img = x.clipboard_image(mime)
+        except Exception:  # the previous owner may still answer, with its own data
+            return None
         if img is None or (previous is not None and img.tobytes() == previous.tobytes()):
             return None
         return img
@@ -107,10 +110,18 @@ class PrintScreenTest(unittest.TestCase):
                 check_server(x)
             x.show_pattern()
             proc = x.start_pixalune()
+            # Another program owns the clipboard last: the capture must still replace it.
+            owner = x.spawn("xclip", ["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE)
+            owner.stdin.write(b"text of another program")
+            owner.stdin.close()
+            wait_until(lambda: x.run(["xclip", "-o", "-selection", "clipboard"], check=False).stdout
+                       == b"text of another program", 20, "the other program's text on the clipboard")
             x.xdotool("mousemove", 30, 30)
             before = stable_screenshot(x)
             x.xdotool("key", "Print")
             png = new_clipboard_image(x)
+            # It lost the clipboard to the capture and ended by itself.
+            wait_until(lambda: owner.poll() is not None, 20, "the other clipboard owner to let go")
             self.assertEqual(png.size, (WIDTH, HEIGHT))
             diff = differing(png, before)
             self.assertEqual(diff[:10], [], "%d pixels differ from the screen" % len(diff))

@@ -1,11 +1,14 @@
 // The clipboard through Qt. A capture is offered as an image, which Qt serves to
 // other programs under every image type it can write (image/png, image/bmp, ...).
+// The clipboard keeps its own copy of the bitmap; the image other programs receive
+// is made from it only when one of them asks.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 
 #include <cstring>
+#include <memory>
 
 #include "app/errors.h"
 #include "platform/x11/x11_platform.h"
@@ -113,21 +116,44 @@ Bitmap bitmapFrom(const QImage& image, PixelFormat format)
 
 }  // namespace
 
+namespace {
+
+const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
+
+// Mime data holding a bitmap; Qt asks it for an image when another program pastes.
+class BitmapMimeData : public QMimeData {
+public:
+    explicit BitmapMimeData(std::shared_ptr<const Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
+    const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
+
+    QStringList formats() const override { return {kQtImageFormat}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == kQtImageFormat; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (mimeType != kQtImageFormat) return {};
+        return QVariant(clipboardCopyOf(*bitmap_));
+    }
+
+private:
+    std::shared_ptr<const Bitmap> bitmap_;
+};
+
+}  // namespace
+
 struct X11Platform::ClipboardState {
     // What this program put on the clipboard last: the mime data Qt now owns
-    // (compared, never read through) and the image it shares with it.
+    // (compared, never read through) and the bitmap it shares with it.
     const QMimeData* offered = nullptr;
-    QImage image;
+    std::shared_ptr<const Bitmap> bitmap;
     QMetaObject::Connection ownershipWatch;
 
-    bool stillOurs(QClipboard* c) const
-    {
-        return offered && c->ownsClipboard() && c->mimeData() == offered && !image.isNull();
-    }
+    bool stillOurs(QClipboard* c) const { return offered && bitmap && c->ownsClipboard() && c->mimeData() == offered; }
     void forget()
     {
         offered = nullptr;
-        image = QImage();
+        bitmap.reset();
     }
     ~ClipboardState() { QObject::disconnect(ownershipWatch); }
 };
@@ -149,16 +175,16 @@ void X11Platform::clipboardSetBitmap(const Bitmap& bitmap)
     }
     QClipboard* c = systemClipboard();
     ClipboardState& state = clipboard();
-    QImage image = clipboardCopyOf(bitmap);
-    auto* data = new QMimeData;
-    data->setImageData(image);
+    auto copy = std::make_shared<const Bitmap>(bitmap);
+    auto* data = new BitmapMimeData(copy);
     c->setMimeData(data);
+    // The server refuses the ownership when another program holds the clipboard with a later time.
     if (!c->ownsClipboard() || c->mimeData() != data) {
         state.forget();
         throw EClipboardException();
     }
     state.offered = data;
-    state.image = std::move(image);
+    state.bitmap = std::move(copy);
     if (!state.ownershipWatch) {
         // Once another program takes the clipboard our copy is no longer needed.
         state.ownershipWatch = QObject::connect(c, &QClipboard::changed, c, [&state, c](QClipboard::Mode mode) {
@@ -180,8 +206,11 @@ Bitmap X11Platform::clipboardBitmap()
     QClipboard* c = systemClipboard();
     const PixelFormat format = screenFormat();
     ClipboardState& state = clipboard();
-    // Still ours: our own copy, without asking Qt to encode and decode it.
-    if (state.stillOurs(c)) return bitmapFrom(state.image, format);
+    // Still ours: a copy of our own bitmap, without an image conversion.
+    if (state.stillOurs(c)) {
+        if (state.bitmap->format() == format) return *state.bitmap;
+        return bitmapFrom(clipboardCopyOf(*state.bitmap), format);
+    }
     const QMimeData* data = c->mimeData();
     if (!data) throw EClipboardException();
     if (!data->hasImage()) throw EInvalidGraphic::unsupportedClipboardFormat();

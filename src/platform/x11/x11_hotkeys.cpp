@@ -182,11 +182,11 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
         for (const auto& [id, r] : registrations) {
             if (r.modifiers != state) continue;
             for (xcb_keycode_t k : r.keycodes)
-                if (k == key->detail) {
-                    deliver(id);
-                    return true;
-                }
+                if (k == key->detail) deliver(id);
         }
+        // Qt still sees the key press: it has no window for the root and drops it, but
+        // takes the press's time as its own, and a clipboard owner set with an older
+        // time than another program's would be refused by the server.
         return false;
     }
 

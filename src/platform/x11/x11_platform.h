@@ -25,7 +25,8 @@ public:
     void beep() override;
     void sleepMs(int milliseconds) override;
     void processMessages() override;
-    void flushDisplay() override;   // x11_display_flush.cpp
+    void flushDisplay() override;                                      // x11_display_sync.cpp
+    void focusUnmanagedWindow(std::uintptr_t nativeWindow) override;   // x11_display_sync.cpp
     void openUrl(const std::string& url) override;
     std::string settingsFilePath() override;
 

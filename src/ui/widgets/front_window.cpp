@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWindow>
+
+#include "platform/platform.h"
 
 namespace pixalune {
 
@@ -13,15 +16,48 @@ QPointer<QWidget>& lastActive()
     return window;
 }
 
-// Follows the window system's own activations as well as ours.
+bool unmanaged(const QWidget* w) { return w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint); }
+
+// The window manager neither focuses nor stacks an unmanaged window: ask for
+// the keyboard directly.
+void activate(QWidget* w)
+{
+    w->activateWindow();
+    if (unmanaged(w) && w->isVisible()) platform().focusUnmanagedWindow(static_cast<std::uintptr_t>(w->winId()));
+}
+
+QWidget* widgetOf(QWindow* window)
+{
+    if (!window) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) return w;
+    return nullptr;
+}
+
+// Follows the activations, also those the window system makes on its own.
+void onActivationChanged(QWindow* focusWindow)
+{
+    QWidget* active = widgetOf(focusWindow);
+    if (active) {
+        lastActive() = active;
+        // A managed window of ours activated while an unmanaged one is still up
+        // (a hotkey during a selection) must be seen in front of it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != active && unmanaged(w) && w->isVisible()) w->lower();
+        return;
+    }
+    // The keyboard left the program while its unmanaged window covers the
+    // screen and was the active one: take it back, or Escape could not reach it.
+    QWidget* last = lastActive();
+    if (last && unmanaged(last) && last->isVisible()) activate(last);
+}
+
 void ensureTracking()
 {
     static bool connected = false;
     if (connected || !qApp) return;
     connected = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget*) {
-        if (QWidget* active = QApplication::activeWindow()) lastActive() = active;
-    });
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, &onActivationChanged);
 }
 
 }  // namespace
@@ -33,8 +69,8 @@ void showAndActivate(QWidget* window)
     window = window->window();
     window->show();
     window->raise();
-    window->activateWindow();
     lastActive() = window;
+    activate(window);
 }
 
 QWidget* frontCandidate()
@@ -43,7 +79,7 @@ QWidget* frontCandidate()
     if (QWidget* w = lastActive(); w && w->isVisible()) return w;
     if (QWidget* w = QApplication::activeWindow(); w && w->isVisible()) return w;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isHidden() && w->isWindow() && w->windowType() != Qt::Desktop) return w;
+        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::Desktop) return w;
     return nullptr;
 }
 
@@ -52,7 +88,7 @@ void bringApplicationToFront()
     QWidget* w = frontCandidate();
     if (!w) return;
     w->raise();
-    w->activateWindow();
+    activate(w);
 }
 
 }  // namespace pixalune

@@ -1,0 +1,25 @@
+#!/usr/bin/env python3
+"""Runs bench_grab on private Xvfb displays of 1920x1080 and 3840x2160 (depth 24),
+each showing the known picture, and prints Google Benchmark's report for each.
+Usage: bench/run_bench_grab.py [path/to/bench_grab] [benchmark options...]"""
+import os
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from xsession import XSession  # noqa: E402
+
+
+def main():
+    args = sys.argv[1:]
+    binary = args.pop(0) if args and not args[0].startswith("-") else os.path.join(ROOT, "build/default/bench/bench_grab")
+    for width, height in ((1920, 1080), (3840, 2160)):
+        with XSession(width=width, height=height, depth=24, window_manager=False, tray=False) as x:
+            x.show_pattern()
+            print("== %dx%d on %s" % (width, height, x.display), flush=True)
+            subprocess.run([binary] + args, env=x.env, check=True, timeout=1800)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,103 @@
+"""The language button in the real window: the choice is written to the settings
+file and the next start comes up in English.
+
+The window has no accessibility tree to read captions from, so the test compares
+pixels: the face of the Minimize button (a caption that differs a lot between
+"Réduire" and "Minimize" and that never has the focus here) is read from the
+screen in French, after the switch, and after a restart. The restart must show
+exactly the English face and not the French one; the settings file must hold
+the bytes the switch writes.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import XSession, wait_until  # noqa: E402
+
+# At a screen height of 600 the window keeps its design geometry.
+SCREEN = (800, 600)
+LANGUAGE_BUTTON = (535 + 25, 356 + 6)          # centre of BBlangue, client coordinates
+MINIMIZE_FACE = (505 + 23, 60 + 259, 62, 25)  # BBReduire inside Panel2
+ENGLISH_FILE = b"[Param\xe9trage]\r\nLangue=en\r\n"
+
+
+def client_rect(x, window):
+    """(left, top, width, height) of a window's own area in root coordinates, as the
+    server reports it (xdotool counts the decorations twice)."""
+    out = x.run(["xwininfo", "-id", str(window)]).stdout.decode()
+    values = dict((k.strip(), v.strip()) for k, _, v in (line.partition(":") for line in out.splitlines()))
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
+
+
+def read_bytes(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main_window(x, proc):
+    """The program's main window once shown (the tray icon, of the same name, is small)."""
+    for w in x.find_windows(name="Pixalune", pid=proc.pid, visible=True):
+        if client_rect(x, w)[2] > 100:
+            return w
+    return None
+
+
+class LanguageEndToEndTest(unittest.TestCase):
+    def show_main_window(self, x, proc):
+        """Print Screen shows the main window; returns its X id."""
+        x.xdotool("key", "Print")
+        return wait_until(lambda: main_window(x, proc), 30, "the main window to show")
+
+    def minimize_face(self, x, window):
+        # The pointer away from every control, so no hover highlight shows.
+        x.xdotool("mousemove", 1, 1)   # no --sync: it would wait when the pointer is there already
+        x.settle()
+        left, top, _, _ = client_rect(x, window)
+        fx, fy, fw, fh = MINIMIZE_FACE
+        return x.screenshot().crop((left + fx, top + fy, left + fx + fw, top + fy + fh))
+
+    def stable_face(self, x, window):
+        """The face once two readings in a row agree (the window may still be painting)."""
+        last = [None]
+
+        def settled():
+            face = self.minimize_face(x, window)
+            same = last[0] is not None and face.tobytes() == last[0].tobytes()
+            last[0] = face
+            return face if same else None
+        return wait_until(settled, 20, "the window to finish painting", interval=0.2)
+
+    def test_switch_then_restart_comes_up_in_english(self):
+        with XSession(width=SCREEN[0], height=SCREEN[1], tray=True) as x:
+            settings = os.path.join(x.env["XDG_CONFIG_HOME"], "Pixalune.ini")
+            self.assertFalse(os.path.exists(settings))
+
+            first = x.start_pixalune()
+            window = self.show_main_window(x, first)
+            french = self.stable_face(x, window)
+
+            left, top, _, _ = client_rect(x, window)
+            x.xdotool("mousemove", "--sync", left + LANGUAGE_BUTTON[0], top + LANGUAGE_BUTTON[1], "click", 1)
+            wait_until(lambda: read_bytes(settings) == ENGLISH_FILE, 20, "the settings file to hold the English code")
+            wait_until(lambda: self.minimize_face(x, window).tobytes() != french.tobytes(), 20,
+                       "the Minimize caption to change")
+            english = self.stable_face(x, window)
+
+            x.end(first)
+            second = x.start_pixalune()
+            window = self.show_main_window(x, second)
+            restarted = self.stable_face(x, window)
+
+            self.assertTrue(french.tobytes() != english.tobytes(), "the switch should change the caption")
+            self.assertTrue(restarted.tobytes() == english.tobytes(),
+                            "after a restart the Minimize button should read as it did in English")
+            self.assertEqual(read_bytes(settings), ENGLISH_FILE)
+            x.end(second)
+
+
+if __name__ == "__main__":
+    unittest.main()
