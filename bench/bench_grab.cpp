@@ -35,6 +35,7 @@ void X11Grab(benchmark::State& state)
 {
     Platform& p = platform();
     Bitmap bitmap(p.screenWidth(), p.screenHeight(), p.screenFormat());
+    p.grabScreen(bitmap, 0, 0);  // the first one also sets up the shared segments
     for (auto _ : state) {
         p.grabScreen(bitmap, 0, 0);  // cannot fail: unreadable parts stay black
         benchmark::DoNotOptimize(bitmap.data());
@@ -53,14 +54,18 @@ void BareShmGetImage(benchmark::State& state)
     const xcb_shm_seg_t seg = xcb_generate_id(c);
     auto error = xcb::own(xcb_request_check(c, xcb_shm_attach_checked(c, seg, shmid, 0)));
     shmctl(shmid, IPC_RMID, nullptr);
+    auto grab = [&] {
+        return xcb::own(xcb_shm_get_image_reply(
+            c, xcb_shm_get_image(c, screen->root, 0, 0, screen->width_in_pixels, screen->height_in_pixels, ~0u,
+                                 XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
+            nullptr));
+    };
     if (error) {
         state.SkipWithError("the server has no usable MIT-SHM");
     } else {
+        grab();  // the first one also maps the segment's pages
         for (auto _ : state) {
-            auto reply = xcb::own(xcb_shm_get_image_reply(
-                c, xcb_shm_get_image(c, screen->root, 0, 0, screen->width_in_pixels, screen->height_in_pixels, ~0u,
-                                     XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
-                nullptr));
+            auto reply = grab();
             benchmark::DoNotOptimize(reply.get());
             benchmark::DoNotOptimize(static_cast<volatile std::uint8_t*>(address)[size / 2]);
         }

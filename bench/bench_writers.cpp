@@ -58,7 +58,12 @@ const Bitmap& picture(PictureKind kind, int w, int h, PixelFormat format = Pixel
     static std::map<std::tuple<int, int, int, int>, Bitmap> cache;
     auto key = std::make_tuple(static_cast<int>(kind), w, h, static_cast<int>(format));
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, makePicture(kind, w, h, format)).first;
+    if (it == cache.end()) {
+        const bool direct = format == PixelFormat::Bgrx32 || format == PixelFormat::Bgr24;
+        Bitmap b = makePicture(kind, w, h, direct ? format : PixelFormat::Bgrx32);
+        if (!direct) b.convertTo(format);
+        it = cache.emplace(key, std::move(b)).first;
+    }
     return it->second;
 }
 
@@ -325,6 +330,7 @@ BENCHMARK_CAPTURE(BM_Jpeg, noise_q100, PictureKind::Noise, 100, false)->Apply(si
 BENCHMARK_CAPTURE(BM_Jpeg, flat_q100, PictureKind::Flat, 100, false)->Apply(sizes)->Iterations(7);
 BENCHMARK_CAPTURE(BM_Bmp, bgrx32, PixelFormat::Bgrx32)->Apply(sizes)->Iterations(15);
 BENCHMARK_CAPTURE(BM_Bmp, bgr24, PixelFormat::Bgr24)->Apply(sizes)->Iterations(15);
+BENCHMARK_CAPTURE(BM_Bmp, rgb565, PixelFormat::Rgb565)->Apply(sizes)->Iterations(15);
 BENCHMARK(BM_BmpFile)->Apply(sizes)->Iterations(7);
 BENCHMARK(BM_Invert)->Apply(sizes)->Iterations(15);
 

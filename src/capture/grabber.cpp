@@ -22,6 +22,15 @@ void handOver(const Bitmap& bitmap)
         platform().clipboardSetBitmap(bitmap);
 }
 
+// The same for a grab's own bitmap, released right after: the clipboard may keep it.
+void handOver(Bitmap&& bitmap)
+{
+    if (bitmap.empty())
+        platform().clipboardClear();
+    else
+        platform().clipboardTakeBitmap(std::move(bitmap));
+}
+
 int sideBetween(std::int32_t a, std::int32_t b)
 {
     const long long d = std::llabs(static_cast<long long>(b) - a);
@@ -60,7 +69,7 @@ void GrabWholeScreen(bool withCursorTicked)
     Bitmap bitmap(p.screenWidth(), p.screenHeight(), p.screenFormat());
     p.grabScreen(bitmap, 0, 0);
     if (withCursorTicked && runState().CursorAllowed == 1) DrawCursor(bitmap);
-    handOver(bitmap);
+    handOver(std::move(bitmap));
 }
 
 void GrabForegroundWindow(Bitmap& bitmap, bool withCursorTicked)
@@ -90,7 +99,7 @@ void GrabSelection()
     Bitmap bitmap(width, height, p.screenFormat());
     // Only the bitmap's own area is read: the larger corner's row and column stay out.
     if (!bitmap.empty()) p.grabScreen(bitmap, originX, originY);
-    handOver(bitmap);
+    handOver(std::move(bitmap));
 }
 
 void DrawCursor(Bitmap& bitmap)

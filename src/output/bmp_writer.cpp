@@ -69,6 +69,26 @@ void writeColourTable(const Bitmap& bitmap, ByteSink& sink)
     sink.write(table.data(), table.size());
 }
 
+// out = ((in >> shift) & shiftedMask) | (in & keptMask), 16-bit pixel by pixel,
+// four at a time.
+void convert16(const std::uint8_t* in, std::uint8_t* out, std::size_t bytes, std::uint64_t shiftedMask,
+               std::uint64_t keptMask, unsigned shift)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, in + i, 8);
+        w = ((w >> shift) & shiftedMask) | (w & keptMask);
+        std::memcpy(out + i, &w, 8);
+    }
+    for (; i + 2 <= bytes; i += 2) {
+        std::uint16_t v;
+        std::memcpy(&v, in + i, 2);
+        v = static_cast<std::uint16_t>(((v >> shift) & shiftedMask) | (v & keptMask));
+        std::memcpy(out + i, &v, 2);
+    }
+}
+
 // One stored row in the file's layout. The bytes past the pixels are zero.
 void fileRow(const Bitmap& bitmap, int y, std::uint8_t* out)
 {
@@ -77,21 +97,12 @@ void fileRow(const Bitmap& bitmap, int y, std::uint8_t* out)
     const std::uint8_t* in = bitmap.row(y);
     switch (bitmap.format()) {
     case PixelFormat::Rgb565:
-        for (int x = 0; x < bitmap.width(); ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, in + 2 * x, 2);
-            v = static_cast<std::uint16_t>(((v >> 1) & 0x7FE0) | (v & 0x001F));
-            std::memcpy(out + 2 * x, &v, 2);
-        }
+        // Four pixels per 64-bit word: red and green's top 5 bits move down one bit.
+        convert16(in, out, used, 0x7FE07FE07FE07FE0ull, 0x001F001F001F001Full, 1);
         break;
     case PixelFormat::Rgb555:
         // Bit 15 carries no colour and is written clear (an inversion sets it).
-        for (int x = 0; x < bitmap.width(); ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, in + 2 * x, 2);
-            v &= 0x7FFF;
-            std::memcpy(out + 2 * x, &v, 2);
-        }
+        convert16(in, out, used, 0, 0x7FFF7FFF7FFF7FFFull, 0);
         break;
     default:
         std::memcpy(out, in, used);
@@ -100,11 +111,42 @@ void fileRow(const Bitmap& bitmap, int y, std::uint8_t* out)
     std::memset(out + used, 0, stride - used);
 }
 
+// Rows stored exactly as the file wants them: no 16-bit conversion, and zero bytes
+// after the pixels of every row.
+bool rowsGoOutAsStored(const Bitmap& bitmap)
+{
+    if (bitmap.format() == PixelFormat::Rgb565 || bitmap.format() == PixelFormat::Rgb555) return false;
+    const std::size_t used = (static_cast<std::size_t>(bitmap.width()) * bitmap.bitsPerPixel() + 7) / 8;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const std::uint8_t* row = bitmap.row(y);
+        for (std::size_t i = used; i < bitmap.stride(); ++i)
+            if (row[i] != 0) return false;
+    }
+    return true;
+}
+
+// The rows bottom-up, handed over straight from the image, many per call.
+void writeStoredRows(const Bitmap& bitmap, ByteSink& sink)
+{
+    constexpr std::size_t kRowsPerCall = 1024;
+    std::vector<ByteSpan> pieces;
+    pieces.reserve(std::min<std::size_t>(kRowsPerCall, static_cast<std::size_t>(bitmap.height())));
+    for (int y = bitmap.height() - 1; y >= 0;) {
+        pieces.clear();
+        for (; y >= 0 && pieces.size() < kRowsPerCall; --y) pieces.push_back({bitmap.row(y), bitmap.stride()});
+        sink.writeGathered(pieces.data(), pieces.size());
+    }
+}
+
 // The rows bottom-up, in blocks of whole rows.
 void writeRows(const Bitmap& bitmap, ByteSink& sink)
 {
     const std::size_t stride = bitmap.stride();
     if (stride == 0 || bitmap.height() <= 0) return;
+    if (rowsGoOutAsStored(bitmap)) {
+        writeStoredRows(bitmap, sink);
+        return;
+    }
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, kBlockSize / stride);
     std::vector<std::uint8_t> block(std::min(rowsPerBlock, static_cast<std::size_t>(bitmap.height())) * stride);
     int y = bitmap.height() - 1;

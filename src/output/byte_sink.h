@@ -7,11 +7,23 @@
 
 namespace pixalune {
 
+// One piece of a gathered write.
+struct ByteSpan {
+    const void* data;
+    std::size_t size;
+};
+
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
     // Stores all the bytes or throws EWriteError; never a silent short write.
     virtual void write(const void* data, std::size_t size) = 0;
+    // The pieces in order, as if written one by one; a sink that can hand them to
+    // the system in one call (writev) does so, saving a copy.
+    virtual void writeGathered(const ByteSpan* pieces, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) write(pieces[i].data, pieces[i].size);
+    }
 };
 
 class MemorySink : public ByteSink {

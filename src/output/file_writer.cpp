@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "app/errors.h"
 
@@ -29,6 +32,44 @@ void FileSink::write(const void* data, std::size_t size)
     } else {
         std::memcpy(buffer_.data(), p, size);
         used_ = size;
+    }
+}
+
+void FileSink::writeGathered(const ByteSpan* pieces, std::size_t count)
+{
+    flush();
+    std::vector<iovec> iov;
+    while (count > 0) {
+        const std::size_t batch = std::min<std::size_t>(count, IOV_MAX);
+        iov.assign(batch, iovec{});
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < batch; ++i) {
+            iov[i].iov_base = const_cast<void*>(pieces[i].data);
+            iov[i].iov_len = pieces[i].size;
+            left += pieces[i].size;
+        }
+        iovec* next = iov.data();
+        std::size_t nextCount = batch;
+        while (left > 0) {
+            const ssize_t n = ::writev(fd_, next, static_cast<int>(std::min<std::size_t>(nextCount, IOV_MAX)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EWriteError();
+            std::size_t done = static_cast<std::size_t>(n);
+            left -= done;
+            total_ += done;
+            // Step past what was stored, possibly ending inside a piece.
+            while (nextCount > 0 && done >= next->iov_len) {
+                done -= next->iov_len;
+                ++next;
+                --nextCount;
+            }
+            if (nextCount > 0) {
+                next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + done;
+                next->iov_len -= done;
+            }
+        }
+        pieces += batch;
+        count -= batch;
     }
 }
 
@@ -112,6 +153,18 @@ private:
     std::string path_;
 };
 
+// A device or a pipe cannot be replaced by a file: it is opened and written as it is.
+void writeInPlace(const std::string& path, const std::string& target, const std::function<void(ByteSink&)>& produce)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw EFCreateError(path);
+    TemporaryFile opened(fd, std::string());  // closes it on every way out, removes nothing
+    FileSink sink(fd);
+    produce(sink);
+    sink.flush();
+    opened.closeChecked();
+}
+
 }  // namespace
 
 std::string resolveWriteTarget(const std::string& path)
@@ -135,6 +188,10 @@ void writeFileReplacing(const std::string& path, const std::function<void(ByteSi
     struct stat existing;
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) throw EFCreateError(path);
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        writeInPlace(path, target, produce);
+        return;
+    }
 
     std::string tempPath;
     const int fd = createTemporary(directoryOf(target), baseNameOf(target), tempPath);

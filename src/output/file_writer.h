@@ -18,6 +18,7 @@ class FileSink : public ByteSink {
 public:
     explicit FileSink(int fd, std::size_t bufferSize = 64 * 1024);
     void write(const void* data, std::size_t size) override;
+    void writeGathered(const ByteSpan* pieces, std::size_t count) override;
     void flush();
     std::uint64_t bytesWritten() const { return total_; }
 
@@ -39,7 +40,8 @@ std::string resolveWriteTarget(const std::string& path);
 // an existing file is left exactly as it was, and the error is rethrown.
 // A file that cannot be created: EFCreateError with `path` as given.
 // A write that stores fewer bytes than asked: EWriteError.
-// An existing file keeps its permission bits.
+// An existing file keeps its permission bits. An existing target that is not a
+// regular file (a device, a pipe) is written in place instead.
 void writeFileReplacing(const std::string& path, const std::function<void(ByteSink&)>& produce);
 
 }  // namespace pixalune

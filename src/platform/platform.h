@@ -83,6 +83,8 @@ public:
 
     // Clipboard (errors: EClipboardException, EInvalidGraphic)
     virtual void clipboardSetBitmap(const Bitmap& bitmap) = 0;
+    // The same for a bitmap its owner gives up: the clipboard may keep it instead of a copy.
+    virtual void clipboardTakeBitmap(Bitmap&& bitmap) { clipboardSetBitmap(bitmap); }
     virtual bool clipboardHasBitmap() = 0;
     virtual Bitmap clipboardBitmap() = 0;
     virtual void clipboardClear() = 0;

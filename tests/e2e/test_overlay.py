@@ -8,6 +8,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import XSession, wait_until  # noqa: E402
 
 W, H = 640, 480
+# A window of the known picture that leaves the tray at the top right uncovered.
+PATTERN_GEOMETRY = "520x380+10+60"
 
 
 def tray_icon(x, pid):
@@ -60,7 +62,7 @@ class OverlayEndToEnd(unittest.TestCase):
 
     def test_drag_from_bottom_right_to_top_left_captures_the_frozen_rectangle_then_the_popup_exits(self):
         with XSession(width=W, height=H, tray=True) as x:
-            x.show_pattern()
+            x.show_pattern(geometry=PATTERN_GEOMETRY)
             proc, icon = self.start(x)
             self.open_selection(x, proc, icon)
             # The overlay shows the picture the left click froze; no band yet.
@@ -70,7 +72,15 @@ class OverlayEndToEnd(unittest.TestCase):
 
             # Back and forth before settling on the top-left corner.
             x.xdotool("mousedown", 1)
-            for px, py in [(450, 380), (200, 100), (480, 420), (60, 50), (300, 300), (121, 91), (120, 90)]:
+            for px, py in [(450, 380), (200, 100), (480, 420), (60, 50)]:
+                x.xdotool("mousemove", px, py)
+            # Mid-drag the band complements the frozen picture along its outline.
+            x.settle()
+            during = x.screenshot()
+            for px, py in [(60, 200), (300, 50), (499, 120), (250, 399)]:
+                want_px = tuple(255 - c for c in frozen.getpixel((px, py)))
+                self.assertEqual(during.getpixel((px, py)), want_px, "band at %d,%d" % (px, py))
+            for px, py in [(300, 300), (121, 91), (120, 90)]:
                 x.xdotool("mousemove", px, py)
             x.xdotool("mouseup", 1)
             wait_until(lambda: main_window_shown(x, proc.pid) and not overlay_shown(x, proc.pid), 20,
@@ -95,7 +105,7 @@ class OverlayEndToEnd(unittest.TestCase):
 
     def test_press_and_release_without_moving_changes_nothing(self):
         with XSession(width=W, height=H, tray=True) as x:
-            x.show_pattern()
+            x.show_pattern(geometry=PATTERN_GEOMETRY)
             proc, icon = self.start(x)
             self.open_selection(x, proc, icon)
             before = wait_until(lambda: x.clipboard_image(), 20, "the frozen screen on the clipboard")
@@ -112,7 +122,7 @@ class OverlayEndToEnd(unittest.TestCase):
 
     def test_escape_leaves_the_overlay_for_the_main_window(self):
         with XSession(width=W, height=H, tray=True) as x:
-            x.show_pattern()
+            x.show_pattern(geometry=PATTERN_GEOMETRY)
             proc, icon = self.start(x)
             self.open_selection(x, proc, icon)
             x.xdotool("key", "Escape")

@@ -255,3 +255,34 @@ TEST(BmpWriter, ImageConvertedTo24BitIsWrittenAt24Bit)
     EXPECT_EQ(u16(f, 28), 24);
     EXPECT_EQ(f.size(), 54u + 24 * 3);
 }
+
+TEST(BmpWriter, FileHoldsTheSameBytesAsMemory_OverManyGatheredRows)
+{
+    ScratchFolder dir;
+    for (PixelFormat f : {PixelFormat::Bgrx32, PixelFormat::Bgr24, PixelFormat::Rgb565, PixelFormat::Indexed4}) {
+        SCOPED_TRACE(bitsPerPixel(f));
+        Bitmap b = noisePicture(50, 2500, 31, f);
+        if (isIndexed(f)) b.setColorTable(distinctTable(f));
+        // Clear the padding that the noise filled, as a capture has it.
+        const std::size_t used = (50 * static_cast<std::size_t>(bitsPerPixel(f)) + 7) / 8;
+        for (int y = 0; y < b.height(); ++y) std::memset(b.mutableRow(y) + used, 0, b.stride() - used);
+        SaveBmpToFile(b, dir.path("many.bmp"));
+        EXPECT_EQ(readFile(dir.path("many.bmp")), bmpOf(b));
+        const DecodedBmp d = readBmp(bmpOf(b));
+        EXPECT_EQ(d.at(49, 2499), f == PixelFormat::Rgb565 ? as555(b.pixel(49, 2499)) : b.pixel(49, 2499));
+    }
+}
+
+TEST(BmpWriter, RowPaddingIsWrittenAsZerosWhateverTheImageHoldsThere)
+{
+    Bitmap b = oddPicture(PixelFormat::Bgr24, 5, 3);  // 15 bytes of pixels, stride 16
+    for (int y = 0; y < 3; ++y) b.mutableRow(y)[15] = 0xEE;
+    ScratchFolder dir;
+    SaveBmpToFile(b, dir.path("pad.bmp"));
+    const auto f = readFile(dir.path("pad.bmp"));
+    ASSERT_EQ(f.size(), 54u + 48);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(f[54 + 16 * r + 15], 0);
+        EXPECT_EQ(std::memcmp(f.data() + 54 + 16 * r, b.row(2 - r), 15), 0);
+    }
+}

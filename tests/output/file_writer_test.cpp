@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,4 +170,82 @@ TEST(FileSink, FullDiskIsAWriteError_NeverASilentShortWrite)
         EXPECT_THROW(large.write(v.data(), v.size()), EWriteError);
     }
     ::close(fd);
+}
+
+TEST(FileWriter, DeviceIsWrittenInPlace_NeverReplacedByAFile)
+{
+    writeFileReplacing("/dev/null", writes({1, 2, 3}));
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_THROW(writeFileReplacing("/dev/full", writes({1, 2, 3})), EWriteError);
+}
+
+namespace {
+
+// Lowers the file size limit for the scope: writes past it stop short, then fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST(FileSink, GatheredPiecesLandInOrder)
+{
+    ScratchFolder dir;
+    std::vector<std::uint8_t> data(5000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    std::vector<ByteSpan> pieces;
+    for (std::size_t at = 0, n = 1; at < data.size(); at += n, n = n * 3 % 701 + 1)
+        pieces.push_back({data.data() + at, std::min(n, data.size() - at)});
+    pieces.insert(pieces.begin() + 3, ByteSpan{data.data(), 0});  // empty pieces are fine
+    writeFileReplacing(dir.path("g.bin"), [&](ByteSink& sink) {
+        sink.write("ab", 2);
+        sink.writeGathered(pieces.data(), pieces.size());
+        sink.write("yz", 2);
+    });
+    std::vector<std::uint8_t> expected = {'a', 'b'};
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.push_back('y');
+    expected.push_back('z');
+    EXPECT_EQ(readFile(dir.path("g.bin")), expected);
+}
+
+TEST(FileSink, WriteStoppedShortByTheFileSizeLimitIsAWriteError)
+{
+    ScratchFolder dir;
+    std::vector<std::uint8_t> row(3001, 0x5A);
+    std::vector<ByteSpan> rows(40, ByteSpan{row.data(), row.size()});
+    for (bool gathered : {true, false}) {
+        SCOPED_TRACE(gathered ? "gathered" : "plain");
+        const std::string path = dir.path(gathered ? "g.bin" : "p.bin");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            FileSizeLimit limit(50000);  // ends inside the 17th row
+            FileSink sink(fd, 1024);
+            if (gathered) EXPECT_THROW(sink.writeGathered(rows.data(), rows.size()), EWriteError);
+            else EXPECT_THROW(sink.write(std::vector<std::uint8_t>(120040, 1).data(), 120040), EWriteError);
+            EXPECT_EQ(sink.bytesWritten(), 50000u);
+        }
+        ::close(fd);
+        EXPECT_EQ(std::filesystem::file_size(path), 50000u);
+    }
 }

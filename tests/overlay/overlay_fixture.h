@@ -1,12 +1,10 @@
-// Both windows on the fake platform, with a known picture on its screen.
+// Both windows on the fake platform, with a known picture on its screen, and
+// the program's end recorded instead of performed.
 #pragma once
 
 #include <QApplication>
-#include <gtest/gtest.h>
 
-#include "capture/form2.h"
-#include "platform/fake/fake_platform.h"
-#include "ui/form1.h"
+#include "support/window_fixture.h"
 #include "ui/widgets/program_end.h"
 
 namespace pixalune::test {
@@ -18,39 +16,31 @@ inline Rgb patternAt(int x, int y)
                static_cast<std::uint8_t>((x * y) ^ 0x5A)};
 }
 
-class OverlayFixture : public ::testing::Test {
+class OverlayFixture : public pixalune::testing::WindowFixture {
 protected:
     static constexpr int kScreenW = 401;
     static constexpr int kScreenH = 301;
 
+    OverlayFixture()
+    {
+        screenWidth = kScreenW;
+        screenHeight = kScreenH;
+    }
+
     void SetUp() override
     {
         fake = FakePlatform();   // a table's cases each start from a fresh platform too
-        fake.screen = Bitmap(kScreenW, kScreenH, PixelFormat::Bgrx32);
+        WindowFixture::SetUp();
         for (int y = 0; y < kScreenH; ++y)
             for (int x = 0; x < kScreenW; ++x) fake.screen.setPixel(x, y, patternAt(x, y));
-        setPlatform(&fake);
-        resetRunState();
         terminations = 0;
         setTerminateHandler([this] { ++terminations; });
-        form1 = new TForm1;
-        setForm1(form1);
-        form1->FormCreate();
-        form2 = new TForm2;
-        setForm2(form2);
-        form2->FormCreate();
     }
 
     void TearDown() override
     {
-        form2->hide();
-        form1->hide();
-        setForm2(nullptr);
-        setForm1(nullptr);
-        delete form2;
-        delete form1;
+        WindowFixture::TearDown();
         setTerminateHandler({});
-        setPlatform(nullptr);
     }
 
     RunState& state() { return runState(); }
@@ -63,9 +53,6 @@ protected:
         form1->BBSelectionClick();
     }
 
-    FakePlatform fake;
-    TForm1* form1 = nullptr;
-    TForm2* form2 = nullptr;
     int terminations = 0;
 };
 

@@ -19,6 +19,9 @@ public:
     static constexpr std::size_t kMinIdatSize = 65535;
 
     TPNGObject() = default;
+    // The chunks know their owner: the object stays where it was made.
+    TPNGObject(const TPNGObject&) = delete;
+    TPNGObject& operator=(const TPNGObject&) = delete;
 
     PngFilterSet filters() const { return filters_; }
     void setFilters(PngFilterSet set) { filters_ = set; }

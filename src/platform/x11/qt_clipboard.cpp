@@ -168,6 +168,11 @@ X11Platform::ClipboardState& X11Platform::clipboard()
 
 void X11Platform::clipboardSetBitmap(const Bitmap& bitmap)
 {
+    clipboardTakeBitmap(bitmap.empty() ? Bitmap() : Bitmap(bitmap));
+}
+
+void X11Platform::clipboardTakeBitmap(Bitmap&& bitmap)
+{
     // A picture without pixels cannot be offered: the clipboard is just emptied.
     if (bitmap.empty()) {
         clipboardClear();
@@ -175,7 +180,7 @@ void X11Platform::clipboardSetBitmap(const Bitmap& bitmap)
     }
     QClipboard* c = systemClipboard();
     ClipboardState& state = clipboard();
-    auto copy = std::make_shared<const Bitmap>(bitmap);
+    auto copy = std::make_shared<const Bitmap>(std::move(bitmap));
     auto* data = new BitmapMimeData(copy);
     c->setMimeData(data);
     // The server refuses the ownership when another program holds the clipboard with a later time.

@@ -1,13 +1,11 @@
 // The notification-area icon. Only a press of the left or the right button on
 // it reaches the program, as 513 and 516; without a tray host there is simply
 // no icon and the program runs on.
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <memory>
 
 #include "platform/x11/x11_platform.h"
+#include "ui/widgets/pictures.h"
 
 namespace pixalune {
 
@@ -15,26 +13,6 @@ namespace {
 
 constexpr int kLeftButtonDown = 513;
 constexpr int kRightButtonDown = 516;
-
-// A stand-in for the program icon: a blue square in a dashed black-and-white
-// frame with a white cross-hair at its lower right.
-QIcon trayIconPicture()
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    for (int i = 0; i < 32; i += 4) {
-        p.fillRect(i, 0, 2, 2, Qt::black);
-        p.fillRect(i, 30, 2, 2, Qt::black);
-        p.fillRect(0, i, 2, 2, Qt::black);
-        p.fillRect(30, i, 2, 2, Qt::black);
-    }
-    p.fillRect(3, 3, 26, 26, QColor(0x00, 0x00, 0xFF));
-    p.setPen(Qt::white);
-    p.drawLine(22, 15, 22, 27);
-    p.drawLine(16, 21, 28, 21);
-    return QIcon(QPixmap::fromImage(image));
-}
 
 }  // namespace
 
@@ -56,7 +34,7 @@ void X11Platform::setTrayReceiver(std::function<void(int)> receiver) { tray().re
 void X11Platform::trayAdd(const std::string& tip)
 {
     TrayState& state = tray();
-    state.icon = std::make_unique<QSystemTrayIcon>(trayIconPicture());
+    state.icon = std::make_unique<QSystemTrayIcon>(programIcon());
     state.icon->setToolTip(QString::fromStdString(tip));
     QObject::connect(state.icon.get(), &QSystemTrayIcon::activated, state.icon.get(),
                      [&state](QSystemTrayIcon::ActivationReason reason) {

@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pixalune {
 
@@ -55,6 +58,33 @@ std::uint8_t channel(std::uint32_t v, std::uint32_t mask)
     return static_cast<std::uint8_t>(out >> (total - 8));
 }
 
+// The whole screen goes through here: four pixels at a time where the processor can.
+void clearByteWithoutColour(const std::uint8_t* src, std::uint8_t* dst, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    if ((reinterpret_cast<std::uintptr_t>(dst) & 15) == 0) {
+        // Written past the caches: a screen's worth would only push everything else out.
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_and_si128(v, keep));
+        }
+        _mm_sfence();
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_and_si128(v, keep));
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, src + 4 * i, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(dst + 4 * i, &v, 4);
+    }
+}
+
 }  // namespace
 
 PixelFormat bitmapFormatFor(const ServerPixelLayout& l)
@@ -78,14 +108,16 @@ void copyServerRow(const ServerPixelLayout& l, const std::uint8_t* src, std::uin
 {
     const std::size_t n = static_cast<std::size_t>(width);
     if (isStandard32(l)) {
-        // Written as a plain loop over words so that the compiler vectorises it.
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t v;
-            std::memcpy(&v, src + 4 * i, 4);
-            if (l.msbFirst) v = __builtin_bswap32(v);
-            v &= 0x00FFFFFFu;
-            std::memcpy(dst + 4 * i, &v, 4);
+        if (l.msbFirst) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t v;
+                std::memcpy(&v, src + 4 * i, 4);
+                v = __builtin_bswap32(v) & 0x00FFFFFFu;
+                std::memcpy(dst + 4 * i, &v, 4);
+            }
+            return;
         }
+        clearByteWithoutColour(src, dst, n);
         return;
     }
     if (is565(l) || is555(l)) {

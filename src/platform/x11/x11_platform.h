@@ -40,6 +40,7 @@ public:
     Point cursorPos() override;
 
     void clipboardSetBitmap(const Bitmap& bitmap) override;
+    void clipboardTakeBitmap(Bitmap&& bitmap) override;
     bool clipboardHasBitmap() override;
     Bitmap clipboardBitmap() override;
     void clipboardClear() override;

@@ -48,6 +48,7 @@ struct X11Platform::ScreenState {
     bool hasXfixes = false;
     ShmSegment segments[2];
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+    Rect rootSize;
 
     ScreenState();
     ~ScreenState();
@@ -81,6 +82,12 @@ X11Platform::ScreenState::ScreenState()
     const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
     if (!screen) return;
     root = screen->root;
+    rootSize = {0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    // Size changes of the root window come as events from now on; the size is then read once.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    if (auto g = xcb::own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr)))
+        rootSize = {0, 0, g->width, g->height};
     readLayout();
     initShm();
     initXfixes();
@@ -181,22 +188,24 @@ void X11Platform::ScreenState::detachSegments()
     xcb_flush(connection);
 }
 
+// Reads what the server has sent on this connection: the root window's size
+// changes, and the errors of unchecked requests, which are dropped.
 void X11Platform::ScreenState::drainEvents()
 {
     while (auto event = xcb::own(xcb_poll_for_event(connection))) {
+        if ((event->response_type & 0x7F) != XCB_CONFIGURE_NOTIFY) continue;
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+        if (configure->window == root) rootSize = {0, 0, configure->width, configure->height};
     }
 }
 
 Rect X11Platform::ScreenState::rootGeometry()
 {
     requireConnection();
-    // Asked at each use: the root window is resized when the display changes mode.
-    auto g = xcb::own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
-    if (!g) {
-        const xcb_screen_t* screen = xcb::screenOf(connection, screenNumber);
-        return {0, 0, screen->width_in_pixels, screen->height_in_pixels};
-    }
-    return {0, 0, g->width, g->height};
+    // Read at each use: the root window is resized when the display changes mode, and
+    // says so with an event, which costs no round trip to the server.
+    drainEvents();
+    return rootSize;
 }
 
 int X11Platform::ScreenState::rowsPerStrip(int width) const

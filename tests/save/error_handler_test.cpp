@@ -1,0 +1,167 @@
+// The application-wide error handler and the guard around every handler.
+#include <gtest/gtest.h>
+
+#include "app/errors.h"
+#include "save/save_support.h"
+
+namespace pixalune::testing_save {
+namespace {
+
+const char* const kAdviceFr =
+    "Erreur rencontrée.\r\n\r\nSous Vista, vérifiez bien que vous lancez Pixalune\r\n"
+    "en tant qu'administrateur.\r\n\r\nVoir l'aide ( bouton \"?\" ).";
+const char* const kAdviceEn =
+    "Error encountered.\r\n\r\nUnder Windows Vista, check that you run Pixalune\r\n"
+    "as an administrator.\r\n\r\nSee Help ( \"?\" button ).";
+
+using ErrorHandler = WindowTest;
+
+TEST_F(ErrorHandler, ConversionError_ShowsItsMessageInAnInformationBox)
+{
+    form1->guarded([] { throw EConvertError::notAnInteger("12a"); });
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].text, "'12a' n'est pas une valeur entière correcte");
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Information);
+    EXPECT_EQ(fake.dialogs[0].buttons, unsigned(mbOK));
+}
+
+struct AdviceCase {
+    const char* lang;
+    const char* advice;
+};
+
+class ErrorHandlerAdvice : public WindowTest, public ::testing::WithParamInterface<AdviceCase> {};
+
+// Right after the language button the advice replaces the message, once.
+TEST_P(ErrorHandlerAdvice, AfterLanguageButton_ShowsAdviceOnce_ThenThePlainMessage)
+{
+    runState().LangCode = GetParam().lang;
+    runState().LangButtonPressed = 1;
+    form1->guarded([] { throw EIniFileException::cannotWrite("/etc/Pixalune.ini"); });
+    form1->guarded([] { throw EPrinter::noDefaultPrinter(); });
+
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[0].text, GetParam().advice);
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Error);
+    EXPECT_EQ(fake.dialogs[0].buttons, unsigned(mbOK));
+    EXPECT_EQ(fake.dialogs[1].text, "Aucune imprimante par défaut sélectionnée");
+    EXPECT_EQ(fake.dialogs[1].type, DialogType::Information);
+    EXPECT_EQ(runState().LangButtonPressed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ErrorHandlerAdvice,
+                         ::testing::Values(AdviceCase{"fr", kAdviceFr}, AdviceCase{"en", kAdviceEn},
+                                           AdviceCase{"FR", kAdviceEn}, AdviceCase{"", kAdviceEn}));
+
+// The switch changes the language before it writes the settings file, so the
+// advice comes in the new language; the next error shows its own message again.
+TEST_F(ErrorHandler, LanguageSwitchThatCannotWrite_ShowsEnglishAdvice_ThenPlainMessages)
+{
+    writeBytes(path("plain"), "x");
+    fake.settingsPath = path("plain/Pixalune.ini");
+    ASSERT_EQ(runState().LangCode, "fr");
+    form1->BBlangue->click();
+    form1->guarded([] { throw EConvertError::notAnInteger("abc"); });
+
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[0].text, kAdviceEn);
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Error);
+    EXPECT_EQ(fake.dialogs[1].text, "'abc' n'est pas une valeur entière correcte");
+    EXPECT_EQ(fake.dialogs[1].type, DialogType::Information);
+}
+
+TEST_F(ErrorHandler, AdviceTexts_AreSixLinesWithEmptySecondAndFifth)
+{
+    for (const char* advice : {kAdviceFr, kAdviceEn}) {
+        std::vector<std::string> lines;
+        std::string text = advice;
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2))
+            lines.push_back(text.substr(0, at));
+        lines.push_back(text);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_TRUE(lines[1].empty());
+        EXPECT_TRUE(lines[4].empty());
+        for (int i : {0, 2, 3, 5}) EXPECT_FALSE(lines[i].empty());
+    }
+}
+
+// A box runs its own loop: an error raised by a hotkey meanwhile opens a second box on top.
+TEST_F(ErrorHandler, SecondErrorDuringOpenBox_ShowsASecondBoxOnTop)
+{
+    int depth = 0, deepest = 0;
+    fake.onDialog = [&](const FakePlatform::ShownDialog&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (fake.dialogs.size() == 1) form1->guarded([] { throw EClipboardException(); });
+        --depth;
+    };
+    form1->guarded([] { throw EConvertError::notAnInteger("x"); });
+
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[0].text, "'x' n'est pas une valeur entière correcte");
+    EXPECT_EQ(fake.dialogs[1].text, "Ne peut ouvrir le Presse-papiers");
+    EXPECT_EQ(deepest, 2);
+}
+
+TEST_F(ErrorHandler, WhatTheHandlerChangedBeforeTheError_StaysChanged)
+{
+    form1->guarded([] {
+        runState().SaveFileName = "/kept";
+        throw EWriteError();
+    });
+    EXPECT_EQ(runState().SaveFileName, "/kept");
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].text, "Erreur d'écriture dans le flux");
+}
+
+TEST_F(ErrorHandler, AnythingThrown_IsShownAndNeverEscapes)
+{
+    EXPECT_NO_THROW(form1->guarded([] { throw 42; }));
+    EXPECT_NO_THROW(form1->guarded([] { throw std::bad_alloc(); }));
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_FALSE(fake.dialogs[0].text.empty());
+    EXPECT_EQ(fake.dialogs[1].text, "Mémoire insuffisante");
+}
+
+TEST_F(ErrorHandler, FailingReport_DoesNotEscapeEither)
+{
+    fake.onDialog = [](const FakePlatform::ShownDialog&) { throw EClipboardException(); };
+    EXPECT_NO_THROW(form1->guarded([] { throw EWriteError(); }));
+    EXPECT_EQ(fake.dialogs.size(), 1u);
+}
+
+TEST_F(ErrorHandler, ClickOnAButton_RunsThroughTheGuard)
+{
+    // Save with a path pending whose parent is a regular file: the click's error is shown.
+    writeBytes(path("plain"), "x");
+    hold(letterF());
+    runState().SaveFileName = path("plain/x.bmp");
+    EXPECT_NO_THROW(form1->BBenregistrer->click());
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].text, "Impossible de créer le fichier " + path("plain/x.bmp"));
+}
+
+// Before the window's creation ends, errors are shown as they stand, flag or not.
+TEST(ErrorHandlerBeforeInstall, DefaultDisplay_ShowsTheMessage_AndLeavesTheFlag)
+{
+    FakePlatform fake;
+    setPlatform(&fake);
+    resetRunState();
+    {
+        TForm1 form;
+        runState().LangButtonPressed = 1;
+        runState().LangCode = "fr";
+        EXPECT_NO_THROW(form.guarded([] { throw EPrinter::noDefaultPrinter(); }));
+        form.InstallErrorHandler();
+        form.guarded([] { throw EWriteError(); });
+    }
+    setPlatform(nullptr);
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[0].text, "Aucune imprimante par défaut sélectionnée");
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Information);
+    EXPECT_EQ(fake.dialogs[1].text, kAdviceFr);
+    EXPECT_EQ(fake.dialogs[1].type, DialogType::Error);
+}
+
+}  // namespace
+}  // namespace pixalune::testing_save

@@ -1,0 +1,338 @@
+// The Save command through the main window, with a scripted save dialog and
+// scripted answers to the message boxes.
+#include <QDir>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+#include "save/file_checks.h"
+#include "save/save_support.h"
+
+namespace pixalune::testing_save {
+namespace {
+
+const std::string kOld = "older contents that must survive or vanish whole";
+
+// What the user does in one opening of the dialog; names are relative to the test folder.
+struct DialogRun {
+    std::string typed;
+    int filter = 1;
+    bool confirm = true;
+};
+
+struct Box {
+    DialogType type;
+    unsigned buttons;
+    std::string text;  // "{dir}" stands for the test folder
+};
+
+struct Written {
+    std::string name;
+    FileKind kind;
+    int quality = 0;  // JPEG only
+};
+
+struct SaveCase {
+    const char* title;
+    std::vector<std::string> folders{};
+    std::vector<std::string> existing{};    // files holding kOld before the first click
+    bool english = false;
+    bool noImageHeld = false;               // Minimize clicked first
+    bool clipboardEmptied = false;          // another program emptied it
+    int clicks = 1;
+    std::vector<DialogRun> runs{};          // one per opening of the dialog, in turn
+    std::deque<DialogResult> answers{};
+    // expected
+    std::vector<std::pair<std::string, int>> proposed{};  // name and filter each opening showed
+    std::vector<Written> written{};
+    std::vector<Box> boxes{};
+    std::string nextFileName{};
+    int nextFilterIndex = 1;
+    bool focusToMinimize = false;
+    PixelFormat heldFormat = PixelFormat::Bgrx32;
+};
+
+std::ostream& operator<<(std::ostream& os, const SaveCase& c) { return os << c.title; }
+
+const char* const kBadName = "Pas de point dans le nom, SVP,\rni d'extension autre que jpg, bmp, gif ou png.";
+
+Box badName() { return {DialogType::Warning, mbOK, kBadName}; }
+Box exists(const std::string& name)
+{
+    return {DialogType::Confirmation, mbYes | mbNo, "{dir}/" + name + " existe déjà.\rVoulez-vous le remplacer ?"};
+}
+
+const SaveCase kCases[] = {
+    {.title = "FreshStart_FirstFilter_WritesJpegAtQuality100",
+     .runs = {{"capture", 1}},
+     .proposed = {{"", 1}},
+     .written = {{"capture.jpg", FileKind::Jpeg, 100}},
+     .nextFileName = "{dir}/capture", .nextFilterIndex = 1, .focusToMinimize = true},
+    {.title = "SecondFilter_BareName_WritesJpegAtQuality75",
+     .runs = {{"capture", 2}},
+     .proposed = {{"", 1}},
+     .written = {{"capture.jpg", FileKind::Jpeg, 75}},
+     .nextFileName = "{dir}/capture", .nextFilterIndex = 2, .focusToMinimize = true},
+    {.title = "SecondFilter_NameWithPng_WritesPng",
+     .runs = {{"capture.png", 2}},
+     .proposed = {{"", 1}},
+     .written = {{"capture.png", FileKind::Png}},
+     .nextFileName = "{dir}/capture", .nextFilterIndex = 2, .focusToMinimize = true},
+    {.title = "GifFilter_ShotJpg_WritesJpegAtQuality100",
+     .runs = {{"shot.jpg", 4}},
+     .proposed = {{"", 1}},
+     .written = {{"shot.jpg", FileKind::Jpeg, 100}},
+     .nextFileName = "{dir}/shot", .nextFilterIndex = 4, .focusToMinimize = true},
+    {.title = "GifFilter_BareName_WritesGif_AndHeldImageBecomes24Bits",
+     .runs = {{"capture", 4}},
+     .proposed = {{"", 1}},
+     .written = {{"capture.gif", FileKind::Gif}},
+     .nextFileName = "{dir}/capture", .nextFilterIndex = 4, .focusToMinimize = true,
+     .heldFormat = PixelFormat::Bgr24},
+    {.title = "UpperCasePng_IsRefused_AndNextDialogHasEmptyName",
+     .clicks = 2, .runs = {{"photo.PNG", 5}, {"", 5, false}},
+     .proposed = {{"", 1}, {"", 5}},
+     .boxes = {badName()},
+     .nextFileName = "", .nextFilterIndex = 5},
+    {.title = "MixedCaseJpg_IsRefused",
+     .runs = {{"photo.Jpg", 1}},
+     .proposed = {{"", 1}},
+     .boxes = {badName()},
+     .nextFileName = "", .nextFilterIndex = 1},
+    {.title = "Jpeg_FourLetters_IsRefused",
+     .runs = {{"photo.jpeg", 1}},
+     .proposed = {{"", 1}},
+     .boxes = {badName()},
+     .nextFileName = "", .nextFilterIndex = 1},
+    {.title = "DigitExtension_IsRefused",
+     .runs = {{"photo.1", 3}},
+     .proposed = {{"", 1}},
+     .boxes = {badName()},
+     .nextFileName = "", .nextFilterIndex = 3},
+    {.title = "FolderWithDot_BareName_GetsTheFilterExtension",
+     .folders = {"v1.2"},
+     .runs = {{"v1.2/shot", 3}},
+     .proposed = {{"", 1}},
+     .written = {{"v1.2/shot.bmp", FileKind::Bmp}},
+     .nextFileName = "{dir}/v1.2/shot", .nextFilterIndex = 3, .focusToMinimize = true},
+    {.title = "XbmpEnding_WritesBmp_AndNextDialogProposesFourFewer",
+     .clicks = 2, .runs = {{"a.xbmp", 1}, {"", 1, false}},
+     .proposed = {{"", 1}, {"{dir}/a.", 1}},
+     .written = {{"a.xbmp", FileKind::Bmp}},
+     .nextFileName = "{dir}/a.", .nextFilterIndex = 1, .focusToMinimize = true},
+    {.title = "ExistingFile_AnsweredNo_WritesNothing_AndForgetsBothNames",
+     .existing = {"capture.bmp"},
+     .runs = {{"capture", 3}}, .answers = {DialogResult::No},
+     .proposed = {{"", 1}},
+     .boxes = {exists("capture.bmp")},
+     .nextFileName = "", .nextFilterIndex = 3},
+    // Escape on the question answers No; the platform's box maps the key.
+    {.title = "ExistingFile_AnsweredByEscape_WritesNothing",
+     .existing = {"capture.png"},
+     .runs = {{"capture", 5}}, .answers = {DialogResult::No},
+     .proposed = {{"", 1}},
+     .boxes = {exists("capture.png")},
+     .nextFileName = "", .nextFilterIndex = 5},
+    {.title = "ExistingGif_AnsweredNo_HeldImageAlreadyTaken",
+     .existing = {"capture.gif"},
+     .runs = {{"capture", 4}}, .answers = {DialogResult::No},
+     .proposed = {{"", 1}},
+     .boxes = {exists("capture.gif")},
+     .nextFileName = "", .nextFilterIndex = 4, .heldFormat = PixelFormat::Bgr24},
+    {.title = "ExistingFile_AnsweredYes_IsReplacedWhole",
+     .existing = {"capture.jpg"},
+     .runs = {{"capture", 2}}, .answers = {DialogResult::Yes},
+     .proposed = {{"", 1}},
+     .written = {{"capture.jpg", FileKind::Jpeg, 75}},
+     .boxes = {exists("capture.jpg")},
+     .nextFileName = "{dir}/capture", .nextFilterIndex = 2, .focusToMinimize = true},
+    {.title = "SecondSave_ProposesTrimmedNameAndLastFilter",
+     .clicks = 2, .runs = {{"capture", 5}, {"other", 5}},
+     .proposed = {{"", 1}, {"{dir}/capture", 5}},
+     .written = {{"capture.png", FileKind::Png}, {"other.png", FileKind::Png}},
+     .nextFileName = "{dir}/other", .nextFilterIndex = 5, .focusToMinimize = true},
+    {.title = "English_QuestionUsesEnglishFragments_ButtonsStayOuiNon",
+     .existing = {"capture.bmp"}, .english = true,
+     .runs = {{"capture", 3}}, .answers = {DialogResult::No},
+     .proposed = {{"", 1}},
+     .boxes = {{DialogType::Confirmation, mbYes | mbNo, "{dir}/capture.bmp already exits.\rOverwrite ?"}},
+     .nextFileName = "", .nextFilterIndex = 3},
+    {.title = "English_BadNameUsesEnglishFragments",
+     .english = true,
+     .runs = {{"photo.PNG", 1}},
+     .proposed = {{"", 1}},
+     .boxes = {{DialogType::Warning, mbOK,
+                "No dot in the filename, please.\rOnly supported extensions : jpg, bmp, gif or png."}},
+     .nextFileName = "", .nextFilterIndex = 1},
+    {.title = "CancelledDialog_ChangesNothing",
+     .runs = {{"", 1, false}},
+     .proposed = {{"", 1}},
+     .nextFileName = "", .nextFilterIndex = 1},
+    {.title = "NoImageHeld_AfterMinimize_OnlyHidesPanels",
+     .noImageHeld = true,
+     .nextFileName = "", .nextFilterIndex = 1},
+    {.title = "ClipboardEmptied_OnlyHidesPanels",
+     .clipboardEmptied = true,
+     .nextFileName = "", .nextFilterIndex = 1},
+};
+
+std::string expand(std::string text, const std::string& dir)
+{
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+    return text;
+}
+
+std::set<std::string> filesUnder(const std::string& root)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), root).string());
+    return names;
+}
+
+class SaveCommand : public WindowTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveCommand, WritesAndRemembersAsTheUserChose)
+{
+    const SaveCase& c = GetParam();
+    const std::string root = dir.path().toStdString();
+    for (const auto& f : c.folders) std::filesystem::create_directories(path(f));
+    for (const auto& f : c.existing) writeBytes(path(f), kOld);
+
+    hold(letterF());
+    if (c.noImageHeld) form1->BBReduireClick();
+    if (c.clipboardEmptied) fake.clipboardClear();
+    QTemporaryDir settingsDir;
+    if (c.english) {
+        fake.settingsPath = settingsDir.path().toStdString() + "/Pixalune.ini";
+        form1->BBlangue->click();
+        ASSERT_EQ(runState().LangCode, "en");
+        ASSERT_TRUE(fake.dialogs.empty());
+    }
+    runState().LangButtonPressed = 1;
+    form1->PanelAide->show();
+    form1->PanelCopyright->show();
+    form1->BBenregistrer->setFocus();
+
+    std::deque<DialogRun> runs(c.runs.begin(), c.runs.end());
+    std::vector<std::pair<std::string, int>> proposed;
+    fake.saveDialogScript = [&](SaveDialogSettings& s) {
+        EXPECT_EQ(s.filter, "JPG - qual. 100%|*.jpg|JPG - qual. 75%|*.jpg|BMP|*.bmp|GIF|*.gif|PNG|*.png");
+        proposed.emplace_back(s.fileName, s.filterIndex);
+        if (runs.empty()) {
+            ADD_FAILURE() << "the dialog opened once more than expected";
+            return false;
+        }
+        const DialogRun run = runs.front();
+        runs.pop_front();
+        if (!run.confirm) return false;
+        s.filterIndex = run.filter;
+        s.fileName = root + "/" + run.typed;
+        return true;
+    };
+    fake.dialogAnswers.assign(c.answers.begin(), c.answers.end());
+
+    for (int i = 0; i < c.clicks; ++i) form1->BBenregistrer->click();
+
+    // every click clears the language flag and closes both panels
+    EXPECT_EQ(runState().LangButtonPressed, 0);
+    EXPECT_FALSE(form1->PanelAide->isVisibleTo(form1.get()));
+    EXPECT_FALSE(form1->PanelCopyright->isVisibleTo(form1.get()));
+
+    std::vector<std::pair<std::string, int>> expectedProposed;
+    for (const auto& [name, index] : c.proposed) expectedProposed.emplace_back(expand(name, root), index);
+    EXPECT_EQ(proposed, expectedProposed);
+    EXPECT_TRUE(runs.empty()) << "dialog runs left unused";
+
+    ASSERT_EQ(fake.dialogs.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        EXPECT_EQ(fake.dialogs[i].type, c.boxes[i].type) << i;
+        EXPECT_EQ(fake.dialogs[i].buttons, c.boxes[i].buttons) << i;
+        EXPECT_EQ(fake.dialogs[i].text, expand(c.boxes[i].text, root)) << i;
+    }
+
+    std::set<std::string> expectedFiles(c.existing.begin(), c.existing.end());
+    for (const auto& w : c.written) {
+        expectedFiles.insert(w.name);
+        const auto bytes = readBytes(path(w.name));
+        EXPECT_EQ(kindOf(bytes), w.kind) << w.name << " is " << kindName(kindOf(bytes));
+        if (w.kind == FileKind::Jpeg) {
+            EXPECT_EQ(jpegQualityOf(bytes), w.quality) << w.name;
+        }
+    }
+    // nothing else was written, not even a temporary file left behind
+    EXPECT_EQ(filesUnder(root), expectedFiles);
+    for (const auto& f : c.existing) {
+        const bool replaced =
+            std::any_of(c.written.begin(), c.written.end(), [&](const Written& w) { return w.name == f; });
+        if (!replaced) {
+            EXPECT_EQ(readBytes(path(f)), std::vector<std::uint8_t>(kOld.begin(), kOld.end())) << f;
+        }
+    }
+
+    EXPECT_EQ(form1->SaveDialog1.fileName, expand(c.nextFileName, root));
+    EXPECT_EQ(form1->SaveDialog1.filterIndex, c.nextFilterIndex);
+    EXPECT_EQ(runState().SaveFileName, "");
+    EXPECT_EQ(runState().SaveBaseName, "");
+    EXPECT_EQ(form1->focusWidget(), c.focusToMinimize ? form1->BBReduire : form1->BBenregistrer);
+    EXPECT_EQ(form1->Image1->picture().format(), c.heldFormat);
+    EXPECT_EQ(runState().CaptureState, c.noImageHeld ? csIdle : csHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveCommand, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// ---- write failures ------------------------------------------------------------------
+
+struct FailCase {
+    const char* title;
+    int filter;
+    const char* ext;
+};
+
+std::ostream& operator<<(std::ostream& os, const FailCase& c) { return os << c.title; }
+
+class SaveCommandFailure : public WindowTest, public ::testing::WithParamInterface<FailCase> {};
+
+// Every format, JPEG included after its one quiet retry, reports the file that
+// cannot be created once, keeps the path pending and leaves the dialog's name alone.
+TEST_P(SaveCommandFailure, ParentIsRegularFile_ReportsCreateError_AndKeepsPathPending)
+{
+    const FailCase& c = GetParam();
+    writeBytes(path("plain"), kOld);
+    hold(letterF());
+    form1->BBenregistrer->setFocus();
+    fake.saveDialogScript = [&](SaveDialogSettings& s) {
+        s.fileName = path("plain/shot");
+        s.filterIndex = c.filter;
+        return true;
+    };
+    const std::string target = path("plain/shot") + c.ext;
+
+    form1->BBenregistrer->click();
+
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].text, "Impossible de créer le fichier " + target);
+    EXPECT_EQ(fake.dialogs[0].type, DialogType::Information);
+    EXPECT_EQ(fake.dialogs[0].buttons, unsigned(mbOK));
+    EXPECT_EQ(runState().SaveFileName, target);
+    EXPECT_EQ(form1->SaveDialog1.fileName, path("plain/shot"));
+    EXPECT_EQ(form1->focusWidget(), form1->BBenregistrer);
+    EXPECT_EQ(readBytes(path("plain")), std::vector<std::uint8_t>(kOld.begin(), kOld.end()));
+
+    // the next click goes straight to the same path
+    form1->BBenregistrer->click();
+    EXPECT_EQ(fake.saveDialogRuns, 1);
+    ASSERT_EQ(fake.dialogs.size(), 2u);
+    EXPECT_EQ(fake.dialogs[1].text, "Impossible de créer le fichier " + target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SaveCommandFailure,
+                         ::testing::Values(FailCase{"Jpeg", 1, ".jpg"}, FailCase{"Bmp", 3, ".bmp"},
+                                           FailCase{"Gif", 4, ".gif"}, FailCase{"Png", 5, ".png"}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+}  // namespace
+}  // namespace pixalune::testing_save
