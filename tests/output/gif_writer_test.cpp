@@ -6,6 +6,7 @@
 #include "output/gif/color_lookup.h"
 #include "output/gif/gif_image.h"
 #include "output/gif/gif_writer.h"
+#include "output/gif/lzw_encoder.h"
 
 namespace pixalune {
 namespace {
@@ -228,6 +229,48 @@ TEST(GIFSubBlocks, DataOf255TimesKBytesEndWithAFullBlock)
         }
         EXPECT_EQ(sink.bytes(), expected);
     }
+}
+
+TEST(LZWLastChildCache, ForgetsEverythingAtEachNewLifeIncludingWhenLifeNumbersWrap)
+{
+    TLastChildCache cache;
+    cache.Remember(300, 7, 4000);
+    EXPECT_EQ(cache.Find(300, 7), 4000);
+    EXPECT_EQ(cache.Find(300, 8), -1);
+    cache.NewLife();
+    EXPECT_EQ(cache.Find(300, 7), -1);
+
+    // An entry of life 0 must not come back when the life numbers start again at 0.
+    TLastChildCache wrapped;
+    wrapped.Remember(12, 255, 4094);
+    for (int i = 0; i < 4095; ++i) wrapped.NewLife();
+    EXPECT_EQ(wrapped.Find(12, 255), -1);
+    wrapped.Remember(12, 255, 258);
+    EXPECT_EQ(wrapped.Find(12, 255), 258);
+}
+
+TEST(LZWHashTable, FindsStoredKeysThroughCollisions)
+{
+    THashTable table;
+    // Keys whose first slot is the same: the probe sequence must still tell them apart.
+    std::vector<std::uint32_t> keys;
+    const int target = THashTable::Hash(0x12345);
+    for (std::uint32_t key = 0; keys.size() < 5 && key < (1u << 20); ++key)
+        if (THashTable::Hash(key) == target) keys.push_back(key);
+    ASSERT_EQ(keys.size(), 5u);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        int slot = -1;
+        ASSERT_EQ(table.Find(keys[i], slot), -1);
+        table.Store(slot, keys[i], static_cast<int>(258 + i));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        int slot = -1;
+        EXPECT_EQ(table.Find(keys[i], slot), static_cast<int>(258 + i));
+    }
+    table.Clear();
+    int slot = -1;
+    EXPECT_EQ(table.Find(keys[0], slot), -1);
+    EXPECT_EQ(slot, target);
 }
 
 TEST(GIFWriteFaults, EveryShortWriteIsReported)
