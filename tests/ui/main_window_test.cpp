@@ -301,3 +301,37 @@ TEST_F(WindowFixture, FormShow_FocusesSaveOnlyWhenAnImageIsHeld)
 
 }  // namespace
 }  // namespace pixalune
+
+namespace pixalune {
+namespace {
+
+// ---- key preview ------------------------------------------------------------------------
+
+TEST_F(WindowFixture, KeyPreview_EscapeOnAFocusedControlReachesTheWindowFirst)
+{
+    form1->show();
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->CheckBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form1->CheckBox1);
+    form1->PanelAide->show();
+    form1->PanelCopyright->show();
+    QTest::keyClick(form1->CheckBox1, Qt::Key_Escape);
+    EXPECT_TRUE(form1->PanelAide->isHidden());
+    EXPECT_TRUE(form1->PanelCopyright->isHidden());
+}
+
+TEST_F(WindowFixture, KeyPreview_OtherKeysStillReachTheFocusedControl)
+{
+    form1->show();
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->CheckBox1->setFocus();
+    form1->PanelAide->show();
+    QTest::keyClick(form1->CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(form1->CheckBox1->isChecked());
+    EXPECT_FALSE(form1->PanelAide->isHidden());
+}
+
+}  // namespace
+}  // namespace pixalune
