@@ -94,13 +94,17 @@ void expectLayout(TForm1& form, int screenHeight)
         QWidget* w = control(form, c.name.c_str());
         ASSERT_NE(w, nullptr) << c.name;
         if (findDesign(c.name)->sizesToText) {
-            if (c.name != "Label10" && c.name.rfind("Label", 0) == 0 && findDesign(c.name)->parent != "PanelCopyright")
+            // Label10 and the about panel's labels are placed again after scaling.
+            if (c.name != "Label10" && findDesign(c.name)->parent != "PanelCopyright") {
                 EXPECT_EQ(w->pos(), QPoint(c.geometry.left, c.geometry.top)) << c.name;
+            }
         } else {
             EXPECT_EQ(w->geometry(), QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height))
                 << c.name << " at " << screenHeight;
         }
-        if (c.fontPoints) EXPECT_EQ(fontPoints(w), c.fontPoints) << c.name << " at " << screenHeight;
+        if (c.fontPoints) {
+            EXPECT_EQ(fontPoints(w), c.fontPoints) << c.name << " at " << screenHeight;
+        }
     }
 }
 
@@ -197,8 +201,9 @@ TEST_P(PanelRule, ClickOnControl_ClosesThePanelsTheRuleSays)
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
     EXPECT_EQ(form1->PanelCopyright->isHidden(), c.hidesAbout) << c.clicked;
     if (c.clicked != std::string("PanelCopyright") && c.clicked != std::string("Label1") &&
-        c.clicked != std::string("Label2") && c.clicked != std::string("ScrollBox1"))
+        c.clicked != std::string("Label2") && c.clicked != std::string("ScrollBox1")) {
         EXPECT_EQ(form1->PanelAide->isHidden(), c.hidesHelp) << c.clicked;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
