@@ -222,6 +222,15 @@ class XSession:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
+    def frame_geometry(self, window):
+        """(x, y, width, height) of a window with its window-manager decorations."""
+        cx, cy, cw, ch = self.window_geometry(window)
+        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
+        left = right = top = bottom = 0
+        if "=" in out:
+            left, right, top, bottom = [int(v) for v in out.split("=")[1].split(",")]
+        return cx - left, cy - top, cw + left + right, ch + top + bottom
+
     def _wm_running(self):
         r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return r.returncode == 0 and b"window id" in r.stdout
@@ -308,6 +317,17 @@ class XSession:
         self.run([E2E_TOOL, "screenshot", path])
         with Image.open(path) as img:
             return img.convert("RGB")
+
+    def stable_screenshot(self, timeout=20):
+        """A screenshot once two in a row agree (every window has painted)."""
+        shots = [self.screenshot()]
+
+        def settled():
+            shots.append(self.screenshot())
+            return shots[-1].tobytes() == shots[-2].tobytes()
+
+        wait_until(settled, timeout, "the screen to stop changing", interval=0.2)
+        return shots[-1]
 
     def clipboard_targets(self):
         r = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False, timeout=10)
