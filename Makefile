@@ -20,3 +20,12 @@ test: build
 
 clean:
 	rm -rf build
+
+# Longer checks, outside `make test`: the soak (about 12 minutes) and the
+# benchmark summary (about 8 minutes).
+.PHONY: soak bench
+soak: build
+	@./scripts/soak.sh
+
+bench: build
+	@./scripts/bench.sh
