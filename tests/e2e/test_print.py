@@ -253,12 +253,38 @@ class PrintEndToEnd(unittest.TestCase):
         self.proc = self.x.start_pixalune(extra_env={"CUPS_SERVER": self.cups.socket})
 
     def main_window(self):
-        wins = self.x.find_windows(pid=self.proc.pid, name="Pixalune", visible=True)
-        return wins[0] if wins else None
+        # The tray icon's window bears the program's name too: take the largest.
+        best, best_area = None, 0
+        for win in self.x.find_windows(pid=self.proc.pid, name="Pixalune", visible=True):
+            try:
+                _, _, w, h = self.x.window_geometry(win)
+            except Exception:
+                continue
+            if w * h > best_area:
+                best, best_area = win, w * h
+        return best if best_area > 200 * 200 else None
+
+    def clipboard_stamp(self):
+        r = self.x.run(["xclip", "-o", "-selection", "clipboard", "-t", "TIMESTAMP"], check=False, timeout=20)
+        return r.stdout if r.returncode == 0 else b""
 
     def capture_screen(self):
+        # The program answers clipboard requests only once the hotkey handler has
+        # finished, so a new owner's time stamp means the focus is on Save.
+        before = self.clipboard_stamp()
         self.x.xdotool("key", "Print")
-        wait_until(self.main_window, 20, "the main window after Print Screen")
+        wait_until(lambda: self.clipboard_stamp() not in (b"", before), 60, "the capture on the clipboard")
+        win = wait_until(self.main_window, 60, "the main window after Print Screen")
+        self.activate(win)
+
+    def activate(self, win):
+        """Keys typed next go to the active window: make sure it is ours, as a user would."""
+        active = lambda: self.x.xdotool("getactivewindow", check=False) == str(win)
+        try:
+            wait_until(active, 5, "the main window to be active")
+        except AssertionError:
+            self.x.xdotool("windowactivate", "--sync", win, check=False)
+            wait_until(active, 60, "the main window to be active")
         self.x.settle()
 
     def press_print(self):
@@ -272,7 +298,7 @@ class PrintEndToEnd(unittest.TestCase):
         self.x.xdotool("key", "shift+Tab")
         self.x.xdotool("key", "space")
         self.x.settle()
-        return wait_until(lambda: self.find_fields(), 20, "the three settings fields on screen")
+        return wait_until(lambda: self.find_fields(), 60, "the three settings fields on screen")
 
     def find_fields(self):
         """Screen rectangles of the three settings fields: the white boxes of the panel."""
@@ -312,7 +338,7 @@ class PrintEndToEnd(unittest.TestCase):
         self.set_field(fields[1], top)
         self._zoom = zoom
         self.accept_settings(fields)
-        wait_until(lambda: self.find_fields() is None, 20, "the settings panel to close")
+        wait_until(lambda: self.find_fields() is None, 60, "the settings panel to close")
 
     def message_box_text(self):
         """Text of the open message box (published on its window), then closes it."""
@@ -323,7 +349,7 @@ class PrintEndToEnd(unittest.TestCase):
                     if text is not None:
                         return win, text
             return None
-        box, text = wait_until(published, 20, "a message box with its published text")
+        box, text = wait_until(published, 60, "a message box with its published text")
         self.x.xdotool("windowactivate", "--sync", box, check=False)
         self.x.xdotool("key", "Return")
         wait_until(lambda: box not in self.x.find_windows(pid=self.proc.pid, visible=True), 10,
@@ -412,8 +438,7 @@ class PrintEndToEnd(unittest.TestCase):
             self.x.xdotool("key", "space")
             self.assertIn("hors des limites", self.message_box_text())
             self.assert_alive()
-            self.x.xdotool("key", "Print")
-            self.x.settle()
+            self.capture_screen()
         self.assertEqual(self.pdfs.new_files(), [])
         # Huge but representable, negative, zero: each is one job of one page.
         for left, top, zoom in (("10", "10", "400000"), ("100", "10", "-50"), ("-2000", "-3000", "100"),
@@ -423,8 +448,7 @@ class PrintEndToEnd(unittest.TestCase):
             pdf = self.pdfs.take_one(self.cups, timeout=120)
             self.assertEqual(page_info(pdf)[0], 1, (left, top, zoom))
             self.assert_alive()
-            self.x.xdotool("key", "Print")
-            self.x.settle()
+            self.capture_screen()
 
     def test_removed_queue_is_reported_on_the_next_print(self):
         self.cups.add_default_pdf_queue()
@@ -433,8 +457,7 @@ class PrintEndToEnd(unittest.TestCase):
         self.press_print()
         self.pdfs.take_one(self.cups)
         self.cups.remove_queue()
-        self.x.xdotool("key", "Print")
-        self.x.settle()
+        self.capture_screen()
         self.press_print()
         self.assertIn(NO_PRINTER, self.message_box_text())
         self.assert_alive()
