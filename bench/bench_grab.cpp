@@ -1,10 +1,10 @@
 // Screen grabbing on a real X display (run it under Xvfb: bench/run_bench_grab.py
 // starts one at each size). Each measure has its reference in the same run:
-//   X11Grab          the platform's grab of the whole root window into a held bitmap,
-//   BareShmGetImage  one xcb_shm_get_image of the root into a segment, nothing else;
-//   HotkeyToImage    the Print Screen handler from the hotkey to the image on the
-//                    clipboard and in Image1,
-//   MaimXclip        `maim | xclip -selection clipboard -t image/png`.
+//   X11GrabVsBare  the platform's grab of the whole root window into a held bitmap,
+//                  against one bare xcb_shm_get_image of the root (counter "ratio");
+//   HotkeyToImage  the Print Screen handler from the hotkey to the image on the
+//                  clipboard and in Image1, against
+//   MaimXclip      `maim | xclip -selection clipboard -t image/png`.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,8 +15,10 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "app/run_state.h"
@@ -31,48 +33,79 @@ namespace {
 
 using namespace pixalune;
 
-void X11Grab(benchmark::State& state)
+// A bare xcb_shm_get_image of the whole root into a segment of its own, nothing else.
+class BareShmGetImage {
+public:
+    BareShmGetImage()
+    {
+        connection_ = xcb_connect(nullptr, &screenNumber_);
+        screen_ = xcb::screenOf(connection_, screenNumber_);
+        const std::size_t size = std::size_t{screen_->width_in_pixels} * screen_->height_in_pixels * 4;
+        const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        address_ = shmat(shmid, nullptr, 0);
+        segment_ = xcb_generate_id(connection_);
+        ok_ = !xcb::own(xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment_, shmid, 0)));
+        shmctl(shmid, IPC_RMID, nullptr);
+        if (ok_) grab();  // the first one also maps the segment's pages
+    }
+    ~BareShmGetImage()
+    {
+        if (ok_) xcb_shm_detach(connection_, segment_);
+        shmdt(address_);
+        xcb_disconnect(connection_);
+    }
+    bool ok() const { return ok_; }
+    void grab()
+    {
+        auto reply = xcb::own(xcb_shm_get_image_reply(
+            connection_,
+            xcb_shm_get_image(connection_, screen_->root, 0, 0, screen_->width_in_pixels, screen_->height_in_pixels,
+                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+            nullptr));
+        benchmark::DoNotOptimize(reply.get());
+    }
+
+private:
+    int screenNumber_ = 0;
+    xcb_connection_t* connection_ = nullptr;
+    const xcb_screen_t* screen_ = nullptr;
+    void* address_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
+    bool ok_ = false;
+};
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The platform's grab of the whole screen into a held bitmap, timed against the bare
+// request in alternation, so that both see the same load on the machine. The time is
+// the grab's; the counters give the bare request's and the ratio.
+void X11GrabVsBare(benchmark::State& state)
 {
     Platform& p = platform();
     Bitmap bitmap(p.screenWidth(), p.screenHeight(), p.screenFormat());
-    p.grabScreen(bitmap, 0, 0);  // the first one also sets up the shared segments
-    for (auto _ : state) {
-        p.grabScreen(bitmap, 0, 0);  // cannot fail: unreadable parts stay black
-        benchmark::DoNotOptimize(bitmap.data());
-    }
-    state.SetLabel(std::to_string(bitmap.width()) + "x" + std::to_string(bitmap.height()));
-}
-
-void BareShmGetImage(benchmark::State& state)
-{
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    const xcb_screen_t* screen = xcb::screenOf(c, screenNumber);
-    const std::size_t size = std::size_t{screen->width_in_pixels} * screen->height_in_pixels * 4;
-    const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    void* address = shmat(shmid, nullptr, 0);
-    const xcb_shm_seg_t seg = xcb_generate_id(c);
-    auto error = xcb::own(xcb_request_check(c, xcb_shm_attach_checked(c, seg, shmid, 0)));
-    shmctl(shmid, IPC_RMID, nullptr);
-    auto grab = [&] {
-        return xcb::own(xcb_shm_get_image_reply(
-            c, xcb_shm_get_image(c, screen->root, 0, 0, screen->width_in_pixels, screen->height_in_pixels, ~0u,
-                                 XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
-            nullptr));
-    };
-    if (error) {
+    p.grabScreen(bitmap, 0, 0);  // the first one also fills the shared segment's pages
+    BareShmGetImage bare;
+    if (!bare.ok()) {
         state.SkipWithError("the server has no usable MIT-SHM");
-    } else {
-        grab();  // the first one also maps the segment's pages
-        for (auto _ : state) {
-            auto reply = grab();
-            benchmark::DoNotOptimize(reply.get());
-            benchmark::DoNotOptimize(static_cast<volatile std::uint8_t*>(address)[size / 2]);
-        }
-        xcb_shm_detach(c, seg);
+        return;
     }
-    shmdt(address);
-    xcb_disconnect(c);
+    double grabTotal = 0, bareTotal = 0;
+    for (auto _ : state) {
+        const double b = secondsOf([&] { bare.grab(); });
+        const double g = secondsOf([&] { p.grabScreen(bitmap, 0, 0); });  // cannot fail: unread parts stay black
+        benchmark::DoNotOptimize(bitmap.data());
+        state.SetIterationTime(g);
+        grabTotal += g;
+        bareTotal += b;
+    }
+    state.counters["bare_ms"] = benchmark::Counter(bareTotal * 1000 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(grabTotal / bareTotal);
+    state.SetLabel(std::to_string(bitmap.width()) + "x" + std::to_string(bitmap.height()));
 }
 
 void HotkeyToImage(benchmark::State& state)
@@ -141,8 +174,7 @@ int main(int argc, char** argv)
     form2->FormCreate();
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("BareShmGetImage", BareShmGetImage)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("X11Grab", X11Grab)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("X11GrabVsBare", X11GrabVsBare)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HotkeyToImage", HotkeyToImage)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("MaimXclip", MaimXclip)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();

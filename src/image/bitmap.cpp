@@ -25,6 +25,21 @@ bool isIndexed(PixelFormat format)
     return bitsPerPixel(format) <= 8;
 }
 
+void SharedBytes::resize(std::size_t size)
+{
+    if (!bytes_) {
+        assign(size, 0);
+        return;
+    }
+    detach();
+    bytes_->resize(size);
+}
+
+void SharedBytes::detach()
+{
+    if (bytes_ && bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
+}
+
 std::size_t Bitmap::strideFor(int width, PixelFormat format)
 {
     if (width <= 0) return 0;
@@ -206,7 +221,7 @@ void Bitmap::convertBgrx32ToBgr24InPlace(const RowVisitor* eachRow)
 {
     const std::size_t newStride = strideFor(width_, PixelFormat::Bgr24);
     const std::size_t used = static_cast<std::size_t>(width_) * 3;
-    std::uint8_t* base = pixels_.data();
+    std::uint8_t* base = pixels_.mutableData();
     for (int y = 0; y < height_; ++y) {
         const std::uint8_t* s = base + static_cast<std::size_t>(y) * stride_;
         std::uint8_t* d = base + static_cast<std::size_t>(y) * newStride;

@@ -32,6 +32,25 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Pixel bytes shared between copies until one of them is written to, so that
+// handing the held image to the clipboard or to a format object costs no copy.
+class SharedBytes {
+public:
+    const std::uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
+    std::uint8_t* mutableData()
+    {
+        detach();
+        return bytes_ ? bytes_->data() : nullptr;
+    }
+    std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    void assign(std::size_t size, std::uint8_t value) { bytes_ = std::make_shared<std::vector<std::uint8_t>>(size, value); }
+    void resize(std::size_t size);
+
+private:
+    void detach();
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
 // Rows are stored top-down with a stride padded to a multiple of 4 bytes.
 class Bitmap {
 public:
@@ -49,9 +68,9 @@ public:
 
     const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
     // Writable access counts as a change: call changed() after writing through it.
-    std::uint8_t* mutableRow(int y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+    std::uint8_t* mutableRow(int y) { return pixels_.mutableData() + static_cast<std::size_t>(y) * stride_; }
     const std::uint8_t* data() const { return pixels_.data(); }
-    std::uint8_t* mutableData() { return pixels_.data(); }
+    std::uint8_t* mutableData() { return pixels_.mutableData(); }
     std::size_t byteSize() const { return pixels_.size(); }
 
     const std::vector<Rgb>& colorTable() const { return colorTable_; }
@@ -89,7 +108,7 @@ private:
     int height_ = 0;
     PixelFormat format_ = PixelFormat::Bgrx32;
     std::size_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    SharedBytes pixels_;
     std::vector<Rgb> colorTable_;
     std::uint64_t generation_ = 0;
 };

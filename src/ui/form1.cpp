@@ -92,6 +92,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Pixalune"));
     setWindowIcon(programIcon());
     setBackgroundColour(this, kWindowColour);
+    // The design's system font, drawn with the metric-compatible face that Arial also maps to.
+    QFont::insertSubstitution(kSansSerif, QStringLiteral("Liberation Sans"));
     QFont f(kSansSerif);
     f.setStyleHint(QFont::SansSerif);
     setFont(f);

@@ -147,6 +147,27 @@ class PrintScreenTest(unittest.TestCase):
         self.check_print_gives_the_screen(NoShmSession(width=WIDTH, height=HEIGHT, depth=24), without_shm)
 
 
+class ClipboardCopyTest(unittest.TestCase):
+    def test_inverting_the_held_image_leaves_the_pasted_capture_as_it_was(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24) as x:
+            x.show_pattern()
+            proc = x.start_pixalune()
+            x.xdotool("mousemove", 30, 30)
+            before = stable_screenshot(x)
+            x.xdotool("key", "Print")
+            captured = new_clipboard_image(x)
+            window = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
+            shown = stable_screenshot(x)
+            gx, gy, _, _ = client_rect(x, window)
+            # Inverser, from its design place scaled by 480 / 600.
+            x.xdotool("mousemove", "--sync", gx + 447, gy + 146)
+            x.xdotool("click", 1)
+            wait_until(lambda: x.screenshot().getpixel((gx + 10, gy + 10)) != shown.getpixel((gx + 10, gy + 10)),
+                       20, "the held image to be inverted on the screen")
+            self.assertEqual(x.clipboard_image().tobytes(), captured.tobytes())
+            self.assertEqual(captured.tobytes(), before.tobytes())
+
+
 class AltPrintTest(unittest.TestCase):
     def check_alt_print_gives_the_frame(self, x, proc, window):
         fx, fy, fw, fh = frame_rect(x, window)

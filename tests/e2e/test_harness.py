@@ -16,6 +16,12 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(shot.getpixel((0, 0)), (1, 2, 3))
             self.assertEqual(shot.getpixel((639, 479)), (250, 128, 7))
             self.assertFalse(x.print_key_grabbed())
+            # The known picture stays below the tray host, so its icons can be clicked.
+            stacking = x.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout.decode()
+            order = [int(w, 16) for w in stacking.split("#", 1)[1].replace(",", " ").split()]
+            pattern = x.find_windows(name="pixalune-pattern")[0]
+            tray = x.find_windows(cls="trayer", visible=True)[0]
+            self.assertLess(order.index(pattern), order.index(tray))
             pids = [p.pid for _, p in x.procs]
         for pid in pids:
             wait_until(lambda: not os.path.exists("/proc/%d" % pid) or

@@ -199,10 +199,15 @@ class XSession:
         return [int(w) for w in out]
 
     def window_geometry(self, window):
-        """(x, y, width, height) of a window, in root coordinates."""
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """(x, y, width, height) of a window's own area, in root coordinates, as the
+        server reports it (xdotool's geometry counts a frame's decorations twice)."""
+        out = self.run(["xwininfo", "-id", str(window)]).stdout.decode()
+        fields = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
 
     def _wm_running(self):
         r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)

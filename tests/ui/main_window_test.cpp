@@ -94,13 +94,17 @@ void expectLayout(TForm1& form, int screenHeight)
         QWidget* w = control(form, c.name.c_str());
         ASSERT_NE(w, nullptr) << c.name;
         if (findDesign(c.name)->sizesToText) {
-            if (c.name != "Label10" && c.name.rfind("Label", 0) == 0 && findDesign(c.name)->parent != "PanelCopyright")
+            // Label10 and the about panel's labels are placed again after scaling.
+            if (c.name != "Label10" && findDesign(c.name)->parent != "PanelCopyright") {
                 EXPECT_EQ(w->pos(), QPoint(c.geometry.left, c.geometry.top)) << c.name;
+            }
         } else {
             EXPECT_EQ(w->geometry(), QRect(c.geometry.left, c.geometry.top, c.geometry.width, c.geometry.height))
                 << c.name << " at " << screenHeight;
         }
-        if (c.fontPoints) EXPECT_EQ(fontPoints(w), c.fontPoints) << c.name << " at " << screenHeight;
+        if (c.fontPoints) {
+            EXPECT_EQ(fontPoints(w), c.fontPoints) << c.name << " at " << screenHeight;
+        }
     }
 }
 
@@ -197,8 +201,9 @@ TEST_P(PanelRule, ClickOnControl_ClosesThePanelsTheRuleSays)
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
     EXPECT_EQ(form1->PanelCopyright->isHidden(), c.hidesAbout) << c.clicked;
     if (c.clicked != std::string("PanelCopyright") && c.clicked != std::string("Label1") &&
-        c.clicked != std::string("Label2") && c.clicked != std::string("ScrollBox1"))
+        c.clicked != std::string("Label2") && c.clicked != std::string("ScrollBox1")) {
         EXPECT_EQ(form1->PanelAide->isHidden(), c.hidesHelp) << c.clicked;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,6 +302,40 @@ TEST_F(WindowFixture, FormShow_FocusesSaveOnlyWhenAnImageIsHeld)
     form1->show();
     QApplication::processEvents();
     EXPECT_NE(form1->focusWidget(), form1->BBenregistrer);
+}
+
+}  // namespace
+}  // namespace pixalune
+
+namespace pixalune {
+namespace {
+
+// ---- key preview ------------------------------------------------------------------------
+
+TEST_F(WindowFixture, KeyPreview_EscapeOnAFocusedControlReachesTheWindowFirst)
+{
+    form1->show();
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->CheckBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form1->CheckBox1);
+    form1->PanelAide->show();
+    form1->PanelCopyright->show();
+    QTest::keyClick(form1->CheckBox1, Qt::Key_Escape);
+    EXPECT_TRUE(form1->PanelAide->isHidden());
+    EXPECT_TRUE(form1->PanelCopyright->isHidden());
+}
+
+TEST_F(WindowFixture, KeyPreview_OtherKeysStillReachTheFocusedControl)
+{
+    form1->show();
+    form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->CheckBox1->setFocus();
+    form1->PanelAide->show();
+    QTest::keyClick(form1->CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(form1->CheckBox1->isChecked());
+    EXPECT_FALSE(form1->PanelAide->isHidden());
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
         std::vector<xcb_void_cookie_t> cookies;
         for (xcb_keycode_t k : r.keycodes)
             for (std::uint16_t m : lockVariants(r.modifiers))
-                cookies.push_back(xcb_grab_key_checked(connection, 1, root, m, k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                // Without owner events the press is reported on the root even when one of
+                // our own windows has the focus, so the filter always recognises it.
+                cookies.push_back(xcb_grab_key_checked(connection, 0, root, m, k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         bool ok = true;
         for (xcb_void_cookie_t c : cookies)
             if (xcb::own(xcb_request_check(connection, c))) ok = false;

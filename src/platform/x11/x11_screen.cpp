@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/errors.h"
 #include "platform/x11/x11_pixels.h"
@@ -26,8 +27,8 @@ namespace pixalune {
 
 namespace {
 
-// Each strip of the screen travels through one of two shared segments of this
-// size: the server fills one while the other is copied out.
+// The screen is read in strips of about this size: all are asked for at once, and
+// each is copied out while the server fills the next ones.
 constexpr std::size_t kStripBytes = std::size_t{1} << 20;
 
 struct ShmSegment {
@@ -46,7 +47,7 @@ struct X11Platform::ScreenState {
     PixelFormat format = PixelFormat::Bgrx32;
     bool hasShm = false;
     bool hasXfixes = false;
-    ShmSegment segments[2];
+    ShmSegment segment;  // the size of the screen, kept from one grab to the next
     xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
     Rect rootSize;
 
@@ -57,8 +58,8 @@ struct X11Platform::ScreenState {
     void readLayout();
     void initShm();
     void initXfixes();
-    bool attachSegments(std::size_t size);
-    void detachSegments();
+    bool attachSegment(std::size_t size);
+    void detachSegment();
     // Drops the errors of unchecked requests that nobody else reads on this connection.
     void drainEvents();
 
@@ -67,7 +68,7 @@ struct X11Platform::ScreenState {
     int grabArea(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
     int grabStripsShm(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
     int grabStripsPlain(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height);
-    int rowsPerStrip(int width) const;
+    int rowsPerStrip(std::size_t line) const;
 
     xcb_window_t activeWindow();
     xcb_window_t frameOf(xcb_window_t window);
@@ -97,7 +98,7 @@ X11Platform::ScreenState::ScreenState()
 X11Platform::ScreenState::~ScreenState()
 {
     if (!connection) return;
-    detachSegments();
+    detachSegment();
     xcb_disconnect(connection);
 }
 
@@ -136,7 +137,8 @@ void X11Platform::ScreenState::initShm()
     if (!ext || !ext->present) return;
     auto version = xcb::own(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
     if (!version) return;
-    hasShm = attachSegments(kStripBytes);
+    // Its pages are only filled by the first grab.
+    hasShm = attachSegment(serverBytesPerLine(layout, rootSize.right) * static_cast<std::size_t>(rootSize.bottom));
 }
 
 void X11Platform::ScreenState::initXfixes()
@@ -149,43 +151,37 @@ void X11Platform::ScreenState::initXfixes()
     hasXfixes = version && version->major_version >= 1;
 }
 
-bool X11Platform::ScreenState::attachSegments(std::size_t size)
+bool X11Platform::ScreenState::attachSegment(std::size_t size)
 {
-    detachSegments();
-    for (ShmSegment& s : segments) {
-        const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (shmid < 0) return false;
-        void* address = shmat(shmid, nullptr, 0);
-        if (address == reinterpret_cast<void*>(-1)) {
-            shmctl(shmid, IPC_RMID, nullptr);
-            return false;
-        }
-        s.id = xcb_generate_id(connection);
-        auto error = xcb::own(xcb_request_check(connection, xcb_shm_attach_checked(connection, s.id, shmid, 0)));
-        // Marked for removal now: the system frees it once both sides have detached.
+    detachSegment();
+    if (size == 0) return true;
+    const int shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmid < 0) return false;
+    void* address = shmat(shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
         shmctl(shmid, IPC_RMID, nullptr);
-        if (error) {
-            shmdt(address);
-            s = {};
-            detachSegments();
-            return false;
-        }
-        s.address = static_cast<std::uint8_t*>(address);
-        s.size = size;
+        return false;
     }
+    const xcb_shm_seg_t id = xcb_generate_id(connection);
+    auto error = xcb::own(xcb_request_check(connection, xcb_shm_attach_checked(connection, id, shmid, 0)));
+    // Marked for removal now: the system frees it once both sides have detached.
+    shmctl(shmid, IPC_RMID, nullptr);
+    if (error) {
+        shmdt(address);
+        return false;
+    }
+    segment = {id, static_cast<std::uint8_t*>(address), size};
     return true;
 }
 
-void X11Platform::ScreenState::detachSegments()
+void X11Platform::ScreenState::detachSegment()
 {
-    for (ShmSegment& s : segments) {
-        if (s.address) {
-            xcb_shm_detach(connection, s.id);
-            shmdt(s.address);
-        }
-        s = {};
+    if (segment.address) {
+        xcb_shm_detach(connection, segment.id);
+        shmdt(segment.address);
+        xcb_flush(connection);
     }
-    xcb_flush(connection);
+    segment = {};
 }
 
 // Reads what the server has sent on this connection: the root window's size
@@ -208,54 +204,51 @@ Rect X11Platform::ScreenState::rootGeometry()
     return rootSize;
 }
 
-int X11Platform::ScreenState::rowsPerStrip(int width) const
+int X11Platform::ScreenState::rowsPerStrip(std::size_t line) const
 {
-    const std::size_t line = serverBytesPerLine(layout, width);
-    const std::size_t rows = line ? segments[0].size / line : 0;
-    return static_cast<int>(std::min<std::size_t>(rows, 0x7FFF));
+    return static_cast<int>(std::clamp<std::size_t>(line ? kStripBytes / line : 1, 1, 0x7FFF));
 }
 
-// Reads the area in strips through the two shared segments. The request for the
-// next strip is sent before the current one is copied out, so the server and this
-// process work at the same time. Returns the number of rows read: a request the
-// server refuses (the screen changed size meanwhile) leaves the rest unread.
+// Reads the area through the shared segment, one request per strip, all sent before
+// the first answer is awaited: the server works through them without waiting for
+// this process, which copies each strip out as soon as it is answered. Returns the
+// number of rows read: a request the server refuses (the screen changed size
+// meanwhile) leaves the rest unread.
 int X11Platform::ScreenState::grabStripsShm(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
 {
     const std::size_t line = serverBytesPerLine(layout, width);
-    const int rows = rowsPerStrip(width);
+    const int rows = rowsPerStrip(line);
     const std::size_t bytesPerPixel = static_cast<std::size_t>(into.bitsPerPixel() / 8);
-    auto request = [&](int top, int slot) {
-        const int h = std::min(rows, height - top);
-        return xcb_shm_get_image(connection, root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top),
-                                 static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(h), ~0u,
-                                 XCB_IMAGE_FORMAT_Z_PIXMAP, segments[slot].id, 0);
-    };
-    xcb_shm_get_image_cookie_t pending = request(0, 0);
-    for (int top = 0, strip = 0; top < height; top += rows, ++strip) {
-        const int slot = strip & 1;
-        const bool more = top + rows < height;
-        xcb_shm_get_image_cookie_t next{};
-        if (more) next = request(top + rows, slot ^ 1);
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    for (int top = 0; top < height; top += rows)
+        cookies.push_back(xcb_shm_get_image(connection, root, static_cast<std::int16_t>(x),
+                                            static_cast<std::int16_t>(y + top), static_cast<std::uint16_t>(width),
+                                            static_cast<std::uint16_t>(std::min(rows, height - top)), ~0u,
+                                            XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id,
+                                            static_cast<std::uint32_t>(static_cast<std::size_t>(top) * line)));
+    int read = 0;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
         xcb_generic_error_t* error = nullptr;
-        auto reply = xcb::own(xcb_shm_get_image_reply(connection, pending, &error));
+        auto reply = xcb::own(xcb_shm_get_image_reply(connection, cookies[i], &error));
         auto ownedError = xcb::own(error);
-        if (!reply) {
-            if (more) xcb::own(xcb_shm_get_image_reply(connection, next, nullptr));
-            return top;
+        if (!reply || read < static_cast<int>(i) * rows) {
+            read = std::min(read, static_cast<int>(i) * rows);
+            continue;  // every answer is still collected
         }
+        const int top = static_cast<int>(i) * rows;
         const int h = std::min(rows, height - top);
-        for (int r = 0; r < h; ++r)
-            copyServerRow(layout, segments[slot].address + static_cast<std::size_t>(r) * line,
-                          into.mutableRow(dstY + top + r) + static_cast<std::size_t>(dstX) * bytesPerPixel, width);
-        pending = next;
+        for (int r = top; r < top + h; ++r)
+            copyServerRow(layout, segment.address + static_cast<std::size_t>(r) * line,
+                          into.mutableRow(dstY + r) + static_cast<std::size_t>(dstX) * bytesPerPixel, width);
+        read = top + h;
     }
-    return height;
+    return read;
 }
 
 int X11Platform::ScreenState::grabStripsPlain(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
 {
     const std::size_t line = serverBytesPerLine(layout, width);
-    const int rows = static_cast<int>(std::clamp<std::size_t>(line ? kStripBytes / line : 1, 1, 0x7FFF));
+    const int rows = rowsPerStrip(line);
     const std::size_t bytesPerPixel = static_cast<std::size_t>(into.bitsPerPixel() / 8);
     auto request = [&](int top) {
         const int h = std::min(rows, height - top);
@@ -287,8 +280,9 @@ int X11Platform::ScreenState::grabStripsPlain(Bitmap& into, int dstX, int dstY, 
 
 int X11Platform::ScreenState::grabArea(Bitmap& into, int dstX, int dstY, int x, int y, int width, int height)
 {
-    if (hasShm && serverBytesPerLine(layout, width) > segments[0].size && !attachSegments(serverBytesPerLine(layout, width)))
-        hasShm = false;
+    const std::size_t needed = serverBytesPerLine(layout, width) * static_cast<std::size_t>(height);
+    // The screen grew since the segment was made: a larger one, kept from then on.
+    if (hasShm && needed > segment.size && !attachSegment(needed)) hasShm = false;
     if (hasShm) return grabStripsShm(into, dstX, dstY, x, y, width, height);
     return grabStripsPlain(into, dstX, dstY, x, y, width, height);
 }

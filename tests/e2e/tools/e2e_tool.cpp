@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,23 @@ private:
     QImage picture_;
 };
 
+// A desktop window stays below every other window, the tray host included; Qt
+// has no flag for it, so the type is set on the native window before it is mapped.
+void markAsDesktop(QWidget& window)
+{
+    const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> r(xcb_intern_atom_reply(c, cookie, nullptr), &free);
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_flush(c);
+}
+
 int pattern(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -80,8 +98,9 @@ int pattern(int argc, char** argv)
     PatternWindow window(geometry.isNull() ? screen.size() : geometry.size());
     window.setWindowTitle(title);
     if (geometry.isNull()) {
-        window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        window.setWindowFlags(Qt::FramelessWindowHint);
         window.setGeometry(screen);
+        markAsDesktop(window);
     } else {
         window.setGeometry(geometry);
     }

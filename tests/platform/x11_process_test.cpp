@@ -1,0 +1,228 @@
+// Process services of the real platform: the per-user instance lock, the
+// settings path and the message dialog (on the offscreen display).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/x11/x11_platform.h"
+
+namespace pixalune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char pattern[] = "/tmp/pixalune-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone)
+{
+    TempDir runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
+    auto first = std::make_unique<X11Platform>();
+    X11Platform second;
+    EXPECT_TRUE(first->acquireInstanceLock("MonMutexProject1"));
+    EXPECT_TRUE(fs::exists(runtime.path + "/MonMutexProject1.lock"));
+    EXPECT_FALSE(second.acquireInstanceLock("MonMutexProject1"));
+    EXPECT_TRUE(second.acquireInstanceLock("AnotherName"));
+    first.reset();
+    EXPECT_TRUE(second.acquireInstanceLock("MonMutexProject1"));
+}
+
+TEST(InstanceLock, EachUserDirectoryHoldsItsOwnLock)
+{
+    TempDir a, b;
+    X11Platform first, second;
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", a.path);
+        ASSERT_TRUE(first.acquireInstanceLock("MonMutexProject1"));
+    }
+    ScopedEnv env("XDG_RUNTIME_DIR", b.path);
+    EXPECT_TRUE(second.acquireInstanceLock("MonMutexProject1"));
+}
+
+TEST(InstanceLock, AKilledHolderDoesNotBlockTheNextStart)
+{
+    TempDir runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        X11Platform holder;
+        const char ok = holder.acquireInstanceLock("MonMutexProject1") ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(answer, 'y');
+    {
+        X11Platform blocked;
+        EXPECT_FALSE(blocked.acquireInstanceLock("MonMutexProject1"));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    X11Platform next;
+    EXPECT_TRUE(next.acquireInstanceLock("MonMutexProject1"));
+}
+
+TEST(InstanceLock, FallsBackToAPrivateDirectoryWhenTheRuntimeDirectoryIsNotOurs)
+{
+    TempDir foreign;
+    // A runtime directory owned by someone else is not trusted.
+    ASSERT_EQ(chown(foreign.path.c_str(), getuid() + 1, static_cast<gid_t>(-1)), 0);
+    const std::string fallback = "/tmp/pixalune-" + std::to_string(getuid());
+    fs::remove(fallback + "/TestFallbackLock.lock");
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", foreign.path);
+        X11Platform p;
+        EXPECT_TRUE(p.acquireInstanceLock("TestFallbackLock"));
+        EXPECT_FALSE(fs::exists(foreign.path + "/TestFallbackLock.lock"));
+        EXPECT_TRUE(fs::exists(fallback + "/TestFallbackLock.lock"));
+        struct stat st {};
+        ASSERT_EQ(stat(fallback.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
+    X11Platform a, b;
+    EXPECT_TRUE(a.acquireInstanceLock("TestFallbackLock"));
+    EXPECT_FALSE(b.acquireInstanceLock("TestFallbackLock"));
+    fs::remove(fallback + "/TestFallbackLock.lock");
+}
+
+TEST(SettingsPath, IsPixaluneIniInTheUsersConfigDirectory)
+{
+    TempDir config;
+    ScopedEnv env("XDG_CONFIG_HOME", config.path);
+    X11Platform p;
+    EXPECT_EQ(p.settingsFilePath(), config.path + "/Pixalune.ini");
+}
+
+// Runs `inspect` on the message box once it is up, then clicks the named button.
+DialogResult answerBox(X11Platform& p, const std::string& text, DialogType type, unsigned buttons,
+                       const std::function<void(QMessageBox&)>& inspect, const QString& press)
+{
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen) return;
+        seen = true;
+        inspect(*box);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == press) b->click();
+    });
+    timer.start();
+    // Ends a box that never shows the expected button, so the test fails instead of hanging.
+    QTimer::singleShot(10000, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    const DialogResult r = p.messageDialog(text, type, buttons);
+    EXPECT_TRUE(seen);
+    return r;
+}
+
+QStringList buttonTexts(QMessageBox& box)
+{
+    QStringList texts;
+    for (QAbstractButton* b : box.buttons()) texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+TEST(MessageDialog, ConfirmationOffersOuiAndNonWithOuiDefaultAndNonOnEscape)
+{
+    X11Platform p;
+    const DialogResult r = answerBox(
+        p, "a.png existe déjà.\r\nVoulez-vous le remplacer ?", DialogType::Confirmation, mbYes | mbNo,
+        [](QMessageBox& box) {
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Confirmation"));
+            EXPECT_EQ(box.text(), QStringLiteral("a.png existe déjà.\nVoulez-vous le remplacer ?"));
+            EXPECT_EQ(box.icon(), QMessageBox::Question);
+            EXPECT_EQ(buttonTexts(box), (QStringList{QStringLiteral("&Non"), QStringLiteral("&Oui")}));
+            EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("&Oui"));
+            EXPECT_EQ(box.escapeButton()->text(), QStringLiteral("&Non"));
+        },
+        QStringLiteral("&Non"));
+    EXPECT_EQ(r, DialogResult::No);
+    EXPECT_EQ(answerBox(p, "x", DialogType::Confirmation, mbYes | mbNo, [](QMessageBox&) {}, QStringLiteral("&Oui")),
+              DialogResult::Yes);
+}
+
+TEST(MessageDialog, TitlesIconsAndTheOkButtonFollowTheType)
+{
+    struct Case { DialogType type; const char* title; QMessageBox::Icon icon; };
+    const Case cases[] = {
+        {DialogType::Information, "Information", QMessageBox::Information},
+        {DialogType::Error, "Erreur", QMessageBox::Critical},
+        {DialogType::Warning, "Avertissement", QMessageBox::Warning},
+    };
+    X11Platform p;
+    for (const Case& c : cases) {
+        const DialogResult r = answerBox(
+            p, "ligne 1\rligne 2", c.type, mbOK,
+            [&](QMessageBox& box) {
+                EXPECT_EQ(box.windowTitle(), QString::fromUtf8(c.title));
+                EXPECT_EQ(box.icon(), c.icon);
+                EXPECT_EQ(box.text(), QStringLiteral("ligne 1\nligne 2"));
+                EXPECT_EQ(buttonTexts(box), QStringList{QStringLiteral("OK")});
+                EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("OK"));
+                EXPECT_EQ(box.escapeButton()->text(), QStringLiteral("OK"));
+            },
+            QStringLiteral("OK"));
+        EXPECT_EQ(r, DialogResult::OK);
+    }
+}
+
+}  // namespace
+}  // namespace pixalune
