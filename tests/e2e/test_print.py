@@ -236,14 +236,15 @@ class PrintEndToEnd(unittest.TestCase):
             raise unittest.SkipTest("cupsd and the cups-pdf backend need root")
 
     def setUp(self):
+        # Each clean-up is registered before its start, so a failed start is undone too.
         self.cups = CupsServer()
-        self.cups.start()
         self.addCleanup(self.cups.stop)
+        self.cups.start()
         self.pdfs = PdfCollector()
         self.addCleanup(self.pdfs.cleanup)
         self.x = XSession(width=1024, height=768)
-        self.x.start()
         self.addCleanup(self.x.stop)
+        self.x.start()
         self.workdir = tempfile.mkdtemp(prefix="pixalune-print-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
 
