@@ -253,10 +253,16 @@ class PrintEndToEnd(unittest.TestCase):
         self.x.show_pattern()
         self.proc = self.x.start_pixalune(extra_env={"CUPS_SERVER": self.cups.socket})
 
+    def named_windows(self, title):
+        """The program's visible windows of exactly this title (the search itself
+        matches the process OR the name, so the name is checked again)."""
+        return [w for w in self.x.find_windows(pid=self.proc.pid, name=title, visible=True)
+                if self.x.xdotool("getwindowname", w, check=False) == title]
+
     def main_window(self):
         # The tray icon's window bears the program's name too: take the largest.
         best, best_area = None, 0
-        for win in self.x.find_windows(pid=self.proc.pid, name="Pixalune", visible=True):
+        for win in self.named_windows("Pixalune"):
             try:
                 _, _, w, h = self.x.window_geometry(win)
             except Exception:
@@ -345,7 +351,7 @@ class PrintEndToEnd(unittest.TestCase):
         """Text of the open message box (published on its window), then closes it."""
         def published():
             for name in ("Information", "Erreur"):
-                for win in self.x.find_windows(pid=self.proc.pid, name=name, visible=True):
+                for win in self.named_windows(name):
                     text = self._published_text(win)
                     if text is not None:
                         return win, text
@@ -450,6 +456,34 @@ class PrintEndToEnd(unittest.TestCase):
             self.assertEqual(page_info(pdf)[0], 1, (left, top, zoom))
             self.assert_alive()
             self.capture_screen()
+
+    def test_cancelled_printer_setup_keeps_the_printer(self):
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        fields = self.open_settings()
+        # The printer button sits above and left of the first field: in design
+        # units its centre is 104 left and 56.5 up of the field's centre, scaled
+        # like the field (33 design units wide, its white inside 2 less).
+        l, t, r, b = fields[0]
+        scale = (r - l + 2) / 33
+        cx, cy = (l + r) / 2 - 104 * scale, (t + b) / 2 - 56.5 * scale
+        self.x.xdotool("mousemove", int(cx), int(cy))
+        self.x.xdotool("click", "1")
+        dialog = wait_until(lambda: self.named_windows("Configuration de l'impression"), 60,
+                            "the print setup dialog")[0]
+        self.x.xdotool("windowactivate", "--sync", dialog, check=False)
+        self.x.xdotool("key", "Escape")
+        wait_until(lambda: dialog not in self.x.find_windows(pid=self.proc.pid, visible=True), 60,
+                   "the print setup dialog to close")
+        # OK has the focus after the dialog; the panel closes and Print follows.
+        self.activate(self.main_window())
+        self.x.xdotool("key", "space")
+        wait_until(lambda: self.find_fields() is None, 60, "the settings panel to close")
+        self.x.xdotool("key", "space")
+        pdf = self.pdfs.take_one(self.cups)
+        self.assertEqual(page_info(pdf)[0], 1)
+        self.assert_alive()
 
     def test_removed_queue_is_reported_on_the_next_print(self):
         self.cups.add_default_pdf_queue()
