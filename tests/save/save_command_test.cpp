@@ -1,6 +1,8 @@
 // The Save command through the main window, with a scripted save dialog and
 // scripted answers to the message boxes.
+#include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -333,6 +335,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveCommandFailure,
                          ::testing::Values(FailCase{"Jpeg", 1, ".jpg"}, FailCase{"Bmp", 3, ".bmp"},
                                            FailCase{"Gif", 4, ".gif"}, FailCase{"Png", 5, ".png"}),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// The capture leaves the focus on Save: Enter saves, and Enter again then minimizes.
+TEST_F(WindowTest, EnterOnFocusedSave_Saves_ThenEnterMinimizes)
+{
+    hold(letterF());
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form1.get()));
+    form1->BBenregistrer->setFocus();
+    fake.saveDialogScript = [&](SaveDialogSettings& s) {
+        s.fileName = path("entered");
+        s.filterIndex = 5;
+        return true;
+    };
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(kindOf(readBytes(path("entered.png"))), FileKind::Png);
+    EXPECT_EQ(QApplication::focusWidget(), form1->BBReduire);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_EQ(runState().CaptureState, csIdle);
+}
 
 }  // namespace
 }  // namespace pixalune::testing_save

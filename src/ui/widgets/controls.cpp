@@ -65,7 +65,9 @@ void setControlFont(QWidget* widget, const QString& family, int points, bool bol
 
 TBitBtnWithColor::TBitBtnWithColor(QWidget* parent) : QPushButton(parent)
 {
-    setAutoDefault(false);
+    // Enter clicks the button that has the focus, as Space does: the capture
+    // leaves the focus on Save, and a save leaves it on Minimize.
+    setAutoDefault(true);
 }
 
 void TBitBtnWithColor::setFaceColor(const QColor& colour)
