@@ -1,7 +1,8 @@
 # Two commands for a new user: `make run` and `make test`.
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test test-asan fuzz bench clean
 
 PRESET ?= default
+FUZZ_SECONDS ?= 15
 
 all: build
 
@@ -15,8 +16,23 @@ build: deps
 run: build
 	@./scripts/run.sh
 
+# Every tier: unit, window and end-to-end tests; the same suite under the address and
+# undefined-behaviour sanitizers; a short bounded run of each fuzz target.
 test: build
 	@ctest --preset $(PRESET)
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory fuzz
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ctest --preset asan
+
+fuzz: deps
+	@./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+bench: build
+	@./scripts/bench.sh
 
 clean:
 	rm -rf build

@@ -11,7 +11,7 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libx11-dev libx11-xcb-dev
   fonts-liberation
   # tests and benchmarks
-  python3 python3-pil maim
+  python3 python3-pil maim desktop-file-utils
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libgif-dev
   xvfb xauth openbox trayer xdotool xclip x11-utils x11-xserver-utils
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils

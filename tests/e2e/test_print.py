@@ -236,14 +236,15 @@ class PrintEndToEnd(unittest.TestCase):
             raise unittest.SkipTest("cupsd and the cups-pdf backend need root")
 
     def setUp(self):
+        # Each clean-up is registered before its start, so a failed start is undone too.
         self.cups = CupsServer()
-        self.cups.start()
         self.addCleanup(self.cups.stop)
+        self.cups.start()
         self.pdfs = PdfCollector()
         self.addCleanup(self.pdfs.cleanup)
         self.x = XSession(width=1024, height=768)
-        self.x.start()
         self.addCleanup(self.x.stop)
+        self.x.start()
         self.workdir = tempfile.mkdtemp(prefix="pixalune-print-")
         self.addCleanup(shutil.rmtree, self.workdir, True)
 
@@ -252,13 +253,45 @@ class PrintEndToEnd(unittest.TestCase):
         self.x.show_pattern()
         self.proc = self.x.start_pixalune(extra_env={"CUPS_SERVER": self.cups.socket})
 
+    def named_windows(self, title):
+        """The program's visible windows of exactly this title (the search itself
+        matches the process OR the name, so the name is checked again)."""
+        return [w for w in self.x.find_windows(pid=self.proc.pid, name=title, visible=True)
+                if self.x.xdotool("getwindowname", w, check=False) == title]
+
     def main_window(self):
-        wins = self.x.find_windows(pid=self.proc.pid, name="Pixalune", visible=True)
-        return wins[0] if wins else None
+        # The tray icon's window bears the program's name too: take the largest.
+        best, best_area = None, 0
+        for win in self.named_windows("Pixalune"):
+            try:
+                _, _, w, h = self.x.window_geometry(win)
+            except Exception:
+                continue
+            if w * h > best_area:
+                best, best_area = win, w * h
+        return best if best_area > 200 * 200 else None
+
+    def clipboard_stamp(self):
+        r = self.x.run(["xclip", "-o", "-selection", "clipboard", "-t", "TIMESTAMP"], check=False, timeout=20)
+        return r.stdout if r.returncode == 0 else b""
 
     def capture_screen(self):
+        # The program answers clipboard requests only once the hotkey handler has
+        # finished, so a new owner's time stamp means the focus is on Save.
+        before = self.clipboard_stamp()
         self.x.xdotool("key", "Print")
-        wait_until(self.main_window, 20, "the main window after Print Screen")
+        wait_until(lambda: self.clipboard_stamp() not in (b"", before), 60, "the capture on the clipboard")
+        win = wait_until(self.main_window, 60, "the main window after Print Screen")
+        self.activate(win)
+
+    def activate(self, win):
+        """Keys typed next go to the active window: make sure it is ours, as a user would."""
+        active = lambda: self.x.xdotool("getactivewindow", check=False) == str(win)
+        try:
+            wait_until(active, 5, "the main window to be active")
+        except AssertionError:
+            self.x.xdotool("windowactivate", "--sync", win, check=False)
+            wait_until(active, 60, "the main window to be active")
         self.x.settle()
 
     def press_print(self):
@@ -272,7 +305,7 @@ class PrintEndToEnd(unittest.TestCase):
         self.x.xdotool("key", "shift+Tab")
         self.x.xdotool("key", "space")
         self.x.settle()
-        return wait_until(lambda: self.find_fields(), 20, "the three settings fields on screen")
+        return wait_until(lambda: self.find_fields(), 60, "the three settings fields on screen")
 
     def find_fields(self):
         """Screen rectangles of the three settings fields: the white boxes of the panel."""
@@ -312,18 +345,18 @@ class PrintEndToEnd(unittest.TestCase):
         self.set_field(fields[1], top)
         self._zoom = zoom
         self.accept_settings(fields)
-        wait_until(lambda: self.find_fields() is None, 20, "the settings panel to close")
+        wait_until(lambda: self.find_fields() is None, 60, "the settings panel to close")
 
     def message_box_text(self):
         """Text of the open message box (published on its window), then closes it."""
         def published():
             for name in ("Information", "Erreur"):
-                for win in self.x.find_windows(pid=self.proc.pid, name=name, visible=True):
+                for win in self.named_windows(name):
                     text = self._published_text(win)
                     if text is not None:
                         return win, text
             return None
-        box, text = wait_until(published, 20, "a message box with its published text")
+        box, text = wait_until(published, 60, "a message box with its published text")
         self.x.xdotool("windowactivate", "--sync", box, check=False)
         self.x.xdotool("key", "Return")
         wait_until(lambda: box not in self.x.find_windows(pid=self.proc.pid, visible=True), 10,
@@ -412,8 +445,7 @@ class PrintEndToEnd(unittest.TestCase):
             self.x.xdotool("key", "space")
             self.assertIn("hors des limites", self.message_box_text())
             self.assert_alive()
-            self.x.xdotool("key", "Print")
-            self.x.settle()
+            self.capture_screen()
         self.assertEqual(self.pdfs.new_files(), [])
         # Huge but representable, negative, zero: each is one job of one page.
         for left, top, zoom in (("10", "10", "400000"), ("100", "10", "-50"), ("-2000", "-3000", "100"),
@@ -423,8 +455,35 @@ class PrintEndToEnd(unittest.TestCase):
             pdf = self.pdfs.take_one(self.cups, timeout=120)
             self.assertEqual(page_info(pdf)[0], 1, (left, top, zoom))
             self.assert_alive()
-            self.x.xdotool("key", "Print")
-            self.x.settle()
+            self.capture_screen()
+
+    def test_cancelled_printer_setup_keeps_the_printer(self):
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        fields = self.open_settings()
+        # The printer button sits above and left of the first field: in design
+        # units its centre is 104 left and 56.5 up of the field's centre, scaled
+        # like the field (33 design units wide, its white inside 2 less).
+        l, t, r, b = fields[0]
+        scale = (r - l + 2) / 33
+        cx, cy = (l + r) / 2 - 104 * scale, (t + b) / 2 - 56.5 * scale
+        self.x.xdotool("mousemove", int(cx), int(cy))
+        self.x.xdotool("click", "1")
+        dialog = wait_until(lambda: self.named_windows("Configuration de l'impression"), 60,
+                            "the print setup dialog")[0]
+        self.x.xdotool("windowactivate", "--sync", dialog, check=False)
+        self.x.xdotool("key", "Escape")
+        wait_until(lambda: dialog not in self.x.find_windows(pid=self.proc.pid, visible=True), 60,
+                   "the print setup dialog to close")
+        # OK has the focus after the dialog; the panel closes and Print follows.
+        self.activate(self.main_window())
+        self.x.xdotool("key", "space")
+        wait_until(lambda: self.find_fields() is None, 60, "the settings panel to close")
+        self.x.xdotool("key", "space")
+        pdf = self.pdfs.take_one(self.cups)
+        self.assertEqual(page_info(pdf)[0], 1)
+        self.assert_alive()
 
     def test_removed_queue_is_reported_on_the_next_print(self):
         self.cups.add_default_pdf_queue()
@@ -433,8 +492,7 @@ class PrintEndToEnd(unittest.TestCase):
         self.press_print()
         self.pdfs.take_one(self.cups)
         self.cups.remove_queue()
-        self.x.xdotool("key", "Print")
-        self.x.settle()
+        self.capture_screen()
         self.press_print()
         self.assertIn(NO_PRINTER, self.message_box_text())
         self.assert_alive()
