@@ -37,11 +37,7 @@ bench: build
 clean:
 	rm -rf build
 
-# Longer checks, outside `make test`: the soak (about 12 minutes) and the
-# benchmark summary (about 8 minutes).
-.PHONY: soak bench
+# A longer check, outside `make test`: 1,000 captures and 500 saves on Xvfb (about 10 minutes).
+.PHONY: soak
 soak: build
 	@./scripts/soak.sh
-
-bench: build
-	@./scripts/bench.sh

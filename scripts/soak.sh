@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The soak (tests/soak/soak.py) on a private Xvfb display: 1,000 Print Screen
-# captures and 100 saves per format through the real dialog; about 12 minutes.
+# captures and 100 saves per format through the real dialog; about 10 minutes.
 # Options go to the script, e.g. `scripts/soak.sh --captures 200`.
 set -euo pipefail
 
