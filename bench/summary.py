@@ -28,13 +28,19 @@ REFERENCES = {
 
 # The targets set for the ratios (ours / reference) and for the memory a save of a
 # 3840x2160 capture adds (MiB); GIF's memory target is computed by bench_gif.
-RATIO_TARGETS = {"PNG": 1.05, "JPEG": 1.05, "GIF": 1.0, "BMP from": 1.5}
+# A target given with a size holds for that size only.
+RATIO_TARGETS = {"PNG": 1.05, "JPEG": 1.05, "GIF": 1.0, "BMP from": 1.5, "Grab": (1.2, "3840x2160"),
+                 "Print Screen": 0.1}
 MEMORY_TARGETS = {"PNG": 1.0, "JPEG": 1.0}
 
 
-def target_of(name, targets):
+def target_of(name, targets, picture=""):
     for prefix, limit in targets.items():
         if name == prefix or name.startswith(prefix + " "):
+            if isinstance(limit, tuple):
+                limit, size = limit
+                if not picture.endswith(size):
+                    return None
             return limit
     return None
 
@@ -206,7 +212,7 @@ def main():
     speed += grab
 
     print("Speed: ours against a reference timed in the same run (ratio = ours / reference; below 1 is faster)")
-    speed = [row + (verdict(row[4], target_of(row[0], RATIO_TARGETS)),) for row in speed]
+    speed = [row + (verdict(row[4], target_of(row[0], RATIO_TARGETS, row[1])),) for row in speed]
     print(table(["benchmark", "picture/size", "ours ms", "reference ms", "ratio", "time", "target"],
                 speed, ["%s", "%s", "%.2f", "%.2f", "%.3f", "%s", "%s"]))
     print()
