@@ -36,3 +36,8 @@ bench: build
 
 clean:
 	rm -rf build
+
+# A longer check, outside `make test`: 1,000 captures and 500 saves on Xvfb (about 10 minutes).
+.PHONY: soak
+soak: build
+	@./scripts/soak.sh

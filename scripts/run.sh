@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Starts Pixalune: on the current X11 display when there is one, otherwise on a
-# private virtual display (Xvfb, openbox, a tray host) that is stopped again,
-# with everything started on it, when Pixalune ends or on Ctrl+C.
+# Starts Pixalune on the current X11 display when there is one. Without a display
+# it runs the demonstration (scripts/demo.py): a private virtual display, a capture
+# saved in every format into demo/, everything stopped again at the end.
+# `run.sh --interactive` without a display keeps Pixalune running on the private
+# display instead (scripts/virtual_session.py) until Ctrl+C.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,6 +20,16 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$BIN"
 fi
 
+TOOL="$ROOT/build/$PRESET/tests/e2e/pixalune_e2e_tool"
+if [ ! -x "$TOOL" ]; then
+  echo "run.sh: $TOOL is missing; build first with 'make build'" >&2
+  exit 1
+fi
+
 echo "No usable X11 display: starting a private virtual one."
-exec /usr/bin/python3 "$ROOT/scripts/virtual_session.py" --bin "$BIN" \
-  --tool "$ROOT/build/$PRESET/tests/e2e/pixalune_e2e_tool" --shots "$ROOT/build/run-screens"
+if [ "${1:-}" = "--interactive" ]; then
+  exec /usr/bin/python3 "$ROOT/scripts/virtual_session.py" --bin "$BIN" \
+    --tool "$TOOL" --shots "$ROOT/build/run-screens"
+fi
+export PIXALUNE_BIN="$BIN" PIXALUNE_E2E_TOOL="$TOOL"
+exec /usr/bin/python3 "$ROOT/scripts/demo.py" --out "$ROOT/demo"

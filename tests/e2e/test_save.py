@@ -6,9 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, wait_until  # noqa: E402
-
-DIALOG_TITLES = "(Enregistrer sous|Save As)"
+from xsession import XSession  # noqa: E402
 
 # typed name, filter index, file written, format PIL reports
 FILTERS = [
@@ -54,31 +52,10 @@ class SaveEndToEnd(unittest.TestCase):
                     self.compare(screen, pixels, fmt, quality)
 
     def save_once(self, x, proc, typed_path, index, target):
-        x.xdotool("key", "Print")
-        main = wait_until(lambda: self.main_window(x, proc), 20, "the main window after Print Screen")
-        x.xdotool("windowactivate", "--sync", main, check=False)
-        x.xdotool("key", "Return")  # the capture leaves the focus on Save
-        dialog = wait_until(lambda: x.find_windows(name=DIALOG_TITLES, visible=True), 20, "the save dialog")
-        x.xdotool("windowactivate", "--sync", dialog[0], check=False)
-        x.xdotool("key", "ctrl+a")
-        x.xdotool("type", "--delay", "10", typed_path)
-        # the filter list follows the name field; Home is the first entry
-        x.xdotool("key", "Tab", "Home", *(["Down"] * (index - 1)))
-        x.xdotool("key", "shift+Tab", "Return")
-        wait_until(lambda: os.path.exists(target), 30, "%s to be written" % target)
-        wait_until(lambda: not x.find_windows(name=DIALOG_TITLES, visible=True), 10, "the dialog to close")
-        # the focus went to Minimize: Enter hides the window again
-        x.xdotool("key", "Return")
-        wait_until(lambda: not self.main_window(x, proc), 20, "the window to hide")
+        main = x.press_print(proc)
+        x.save_through_dialog(proc, main, typed_path, index, target)
+        x.minimize_after_save(proc)
         x.settle()
-
-    @staticmethod
-    def main_window(x, proc):
-        for w in x.find_windows(pid=proc.pid, visible=True):
-            _, _, width, height = x.window_geometry(w)
-            if width > 100 and height > 100:
-                return w
-        return None
 
     def check_quality(self, img, quality):
         # libjpeg's standard luminance table scaled for the quality (order aside)

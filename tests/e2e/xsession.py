@@ -34,6 +34,19 @@ def _default_binary(env_name, *candidates):
 PIXALUNE_BIN = _default_binary("PIXALUNE_BIN", "build/default/pixalune")
 E2E_TOOL = _default_binary("PIXALUNE_E2E_TOOL", "build/default/tests/e2e/pixalune_e2e_tool")
 
+# The save dialog's title in either interface language (an xdotool name pattern).
+SAVE_DIALOG_TITLES = "(Enregistrer sous|Save As)"
+
+# The save dialog's filters, in their order: (FilterIndex, extension it appends,
+# the format PIL reports for the file, the JPEG quality or None).
+SAVE_FILTERS = [
+    (1, ".jpg", "JPEG", 100),
+    (2, ".jpg", "JPEG", 75),
+    (3, ".bmp", "BMP", None),
+    (4, ".gif", "GIF", None),
+    (5, ".png", "PNG", None),
+]
+
 
 class TimeoutExpired(AssertionError):
     pass
@@ -209,6 +222,15 @@ class XSession:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
+    def frame_geometry(self, window):
+        """(x, y, width, height) of a window with its window-manager decorations."""
+        cx, cy, cw, ch = self.window_geometry(window)
+        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
+        left = right = top = bottom = 0
+        if "=" in out:
+            left, right, top, bottom = [int(v) for v in out.split("=")[1].split(",")]
+        return cx - left, cy - top, cw + left + right, ch + top + bottom
+
     def _wm_running(self):
         r = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return r.returncode == 0 and b"window id" in r.stdout
@@ -221,6 +243,72 @@ class XSession:
         self.run(["xdotool", "getmouselocation"], check=False)
         self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
 
+    # ---- the program's windows ----------------------------------------------
+    def main_window(self, proc):
+        """The program's main window when it is shown, else None (the tray icon is
+        small, the save dialog and message boxes have other titles)."""
+        for w in self.find_windows(pid=proc.pid, visible=True):
+            name = self.run(["xdotool", "getwindowname", str(w)], check=False).stdout.decode().strip()
+            if name == "Pixalune" and self.window_geometry(w)[2] > 100:
+                return w
+        return None
+
+    def other_windows(self, proc):
+        """Visible windows of the program other than its main window and tray icon:
+        a message box, a dialog left open."""
+        main = self.main_window(proc)
+        return [w for w in self.find_windows(pid=proc.pid, visible=True)
+                if w != main and self.window_geometry(w)[2] > 64]
+
+    def window_name(self, window):
+        return self.run(["xdotool", "getwindowname", str(window)], check=False).stdout.decode().strip()
+
+    def press_print(self, proc, timeout=20):
+        """Print Screen with the main window hidden; returns the main window once the
+        capture has shown it."""
+        if self.main_window(proc):
+            raise AssertionError("the main window is already shown: Print would not show it")
+        self.xdotool("key", "Print")
+        return wait_until(lambda: self.main_window(proc), timeout, "the main window after Print Screen")
+
+    def save_through_dialog(self, proc, main, typed, filter_index, target, timeout=30):
+        """From a capture (focus on Save): Enter opens the real save dialog, `typed` is
+        entered as the name, filter `filter_index` (1-based) is chosen, Enter confirms;
+        waits for `target` to be written and the dialog to close."""
+        self.xdotool("windowactivate", "--sync", main, check=False)
+        self.xdotool("key", "Return")  # the capture leaves the focus on Save
+        dialog = wait_until(lambda: self.find_windows(name=SAVE_DIALOG_TITLES, visible=True), timeout,
+                            "the save dialog")
+        self.xdotool("windowactivate", "--sync", dialog[0], check=False)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "5", typed)
+        # The filter list follows the name field; Home is its first entry.
+        self.xdotool("key", "Tab", "Home", *(["Down"] * (filter_index - 1)))
+        self.xdotool("key", "shift+Tab", "Return")
+        wait_until(lambda: os.path.exists(target), timeout, "%s to be written" % target)
+        wait_until(lambda: not self.find_windows(name=SAVE_DIALOG_TITLES, visible=True), timeout,
+                   "the save dialog to close")
+
+    def minimize_after_save(self, proc, timeout=20):
+        """After a save the focus is on Minimize: Enter hides the main window."""
+        self.xdotool("key", "Return")
+        wait_until(lambda: not self.main_window(proc), timeout, "the main window to hide")
+
+    def minimize_after_capture(self, proc, timeout=20):
+        """After a capture the focus is on Save; Minimize follows it in the tab order."""
+        self.xdotool("windowactivate", "--sync", self.main_window(proc), check=False)
+        self.xdotool("key", "Tab", "Return")
+        wait_until(lambda: not self.main_window(proc), timeout, "the main window to hide")
+
+    @staticmethod
+    def rss_kib(proc):
+        """The process's resident memory (VmRSS) in KiB."""
+        with open("/proc/%d/status" % proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmRSS for process %d" % proc.pid)
+
     # ---- pixels ------------------------------------------------------------
     def screenshot(self):
         """The whole screen as a PIL RGB image, read with a plain GetImage."""
@@ -229,6 +317,17 @@ class XSession:
         self.run([E2E_TOOL, "screenshot", path])
         with Image.open(path) as img:
             return img.convert("RGB")
+
+    def stable_screenshot(self, timeout=20):
+        """A screenshot once two in a row agree (every window has painted)."""
+        shots = [self.screenshot()]
+
+        def settled():
+            shots.append(self.screenshot())
+            return shots[-1].tobytes() == shots[-2].tobytes()
+
+        wait_until(settled, timeout, "the screen to stop changing", interval=0.2)
+        return shots[-1]
 
     def clipboard_targets(self):
         r = self.run(["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], check=False, timeout=10)
