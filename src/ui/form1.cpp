@@ -177,6 +177,11 @@ void TForm1::createControls()
     }
     BBok = makeControl<TBitBtnWithColor>("BBok", GBconfig);
     setButton(BBok, QStringLiteral("OK"), kButtonFace, kArial, 11, true, kBlue);
+    // The three fields come first when tabbing through the settings.
+    QWidget::setTabOrder(Edit1, Edit2);
+    QWidget::setTabOrder(Edit2, Edit3);
+    QWidget::setTabOrder(Edit3, BBok);
+    QWidget::setTabOrder(BBok, BBimprimante);
     Pconfig->hide();
 
     PanelCopyright = makeControl<ColourPanel>("PanelCopyright", ScrollContent);

@@ -338,5 +338,18 @@ TEST_F(WindowFixture, KeyPreview_OtherKeysStillReachTheFocusedControl)
     EXPECT_FALSE(form1->PanelAide->isHidden());
 }
 
+TEST_F(WindowFixture, PrintSettings_TabGoesThroughTheThreeFieldsInOrder)
+{
+    // The next control that Tab reaches, skipping what takes no keyboard focus.
+    auto nextTabStop = [](QWidget* w) {
+        do {
+            w = w->nextInFocusChain();
+        } while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    EXPECT_EQ(nextTabStop(form1->Edit1), form1->Edit2);
+    EXPECT_EQ(nextTabStop(form1->Edit2), form1->Edit3);
+}
+
 }  // namespace
 }  // namespace pixalune

@@ -1,5 +1,5 @@
-// The chunks of a PNG stream (PNG specification, 5. Datastream structure and
-// 11. Chunk specifications). Each kind is named TChunk followed by its type code.
+// The chunks of a PNG stream (W3C PNG, section 5 "Datastream structure" and
+// section 11 "Chunk definitions"). Each kind is named TChunk followed by its type code.
 #pragma once
 
 #include <cstddef>

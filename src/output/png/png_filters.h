@@ -1,4 +1,4 @@
-// The five PNG filter types (PNG specification, 9. Filtering) and the rule that
+// The five PNG filter types (W3C PNG, section 9 "Filtering") and the rule that
 // picks one for a row when several are enabled.
 #pragma once
 
