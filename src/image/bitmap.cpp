@@ -216,14 +216,20 @@ void Bitmap::convertTo(PixelFormat format)
 
 // A 24-bit row never needs more room than a 32-bit one, and each pixel moves to an
 // offset no higher than its own, so walking forward never overwrites a pixel not yet
-// read: the conversion needs no second buffer.
+// read: the conversion needs no second buffer. Pixels shared with another copy are
+// read where they are into a buffer of their own instead: copying the 32-bit rows
+// only to shrink them would need both sizes at once.
 void Bitmap::convertBgrx32ToBgr24InPlace(const RowVisitor* eachRow)
 {
     const std::size_t newStride = strideFor(width_, PixelFormat::Bgr24);
     const std::size_t used = static_cast<std::size_t>(width_) * 3;
-    std::uint8_t* base = pixels_.mutableData();
+    const bool shared = pixels_.shared();
+    SharedBytes target;
+    if (shared) target.assign(newStride * static_cast<std::size_t>(height_), 0);
+    std::uint8_t* base = shared ? target.mutableData() : pixels_.mutableData();
+    const std::uint8_t* source = shared ? pixels_.data() : base;
     for (int y = 0; y < height_; ++y) {
-        const std::uint8_t* s = base + static_cast<std::size_t>(y) * stride_;
+        const std::uint8_t* s = source + static_cast<std::size_t>(y) * stride_;
         std::uint8_t* d = base + static_cast<std::size_t>(y) * newStride;
         for (int x = 0; x < width_; ++x, s += 4, d += 3) {
             const std::uint8_t b = s[0], g = s[1], r = s[2];
@@ -236,7 +242,10 @@ void Bitmap::convertBgrx32ToBgr24InPlace(const RowVisitor* eachRow)
     }
     format_ = PixelFormat::Bgr24;
     stride_ = newStride;
-    pixels_.resize(newStride * static_cast<std::size_t>(height_));
+    if (shared)
+        pixels_ = std::move(target);
+    else
+        pixels_.resize(newStride * static_cast<std::size_t>(height_));
     changed();
 }
 

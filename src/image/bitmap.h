@@ -43,6 +43,7 @@ public:
         return bytes_ ? bytes_->data() : nullptr;
     }
     std::size_t size() const { return bytes_ ? bytes_->size() : 0; }
+    bool shared() const { return bytes_ && bytes_.use_count() > 1; }
     void assign(std::size_t size, std::uint8_t value) { bytes_ = std::make_shared<std::vector<std::uint8_t>>(size, value); }
     void resize(std::size_t size);
 

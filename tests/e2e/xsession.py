@@ -170,16 +170,30 @@ class XSession:
         kwargs.setdefault("stderr", subprocess.PIPE)
         return subprocess.run(argv, env=self.env, check=check, timeout=timeout, **kwargs)
 
-    def start_pixalune(self, stderr=None, extra_env=None):
-        """Starts the program and waits until its hotkeys are registered."""
+    def start_pixalune(self, stderr=None, extra_env=None, timeout=90):
+        """Starts the program and waits until its hotkeys are registered. Unless the
+        caller takes its standard error, it is kept in a file and shown on failure."""
         env = dict(self.env)
         env.update(extra_env or {})
-        proc = self.spawn("pixalune", [PIXALUNE_BIN], env=env,
-                          stderr=stderr if stderr is not None else subprocess.DEVNULL)
-        wait_until(lambda: self.print_key_grabbed() or proc.poll() is not None, 30,
-                   "pixalune to register its hotkeys")
-        if proc.poll() is not None:
-            raise AssertionError("pixalune ended at start-up with code %s" % proc.returncode)
+        log = None
+        if stderr is None:
+            log = open(os.path.join(self.tmp, "pixalune-%d.err" % time.monotonic_ns()), "w+b")
+            stderr = log
+        proc = self.spawn("pixalune", [PIXALUNE_BIN], env=env, stderr=stderr)
+        try:
+            wait_until(lambda: self.print_key_grabbed() or proc.poll() is not None, timeout,
+                       "pixalune to register its hotkeys")
+            if proc.poll() is not None:
+                raise AssertionError("pixalune ended at start-up with code %s" % proc.returncode)
+        except AssertionError as e:
+            if log:
+                log.seek(0)
+                raise AssertionError("%s; its standard error ends with:\n%s"
+                                     % (e, log.read()[-2000:].decode(errors="replace"))) from None
+            raise
+        finally:
+            if log:
+                log.close()
         return proc
 
     def show_pattern(self, title="pixalune-pattern", geometry=None):

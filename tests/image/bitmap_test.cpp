@@ -71,3 +71,16 @@ TEST(Bitmap, FillRectIsClippedAndExcludesRightAndBottom)
     EXPECT_EQ(bm.pixel(2, 1), (Rgb{}));
     EXPECT_EQ(bm.pixel(0, 0), (Rgb{}));
 }
+
+TEST(Bitmap, ConvertingASharedBitmapTo24BitsLeavesTheOtherCopyAt32)
+{
+    Bitmap held(5, 3, PixelFormat::Bgrx32);
+    held.setPixel(4, 2, {200, 100, 50});
+    const Bitmap clipboardCopy = held;
+    held.convertTo(PixelFormat::Bgr24);
+    EXPECT_EQ(held.format(), PixelFormat::Bgr24);
+    EXPECT_EQ(held.pixel(4, 2), (Rgb{200, 100, 50}));
+    EXPECT_EQ(clipboardCopy.format(), PixelFormat::Bgrx32);
+    EXPECT_EQ(clipboardCopy.pixel(4, 2), (Rgb{200, 100, 50}));
+    EXPECT_EQ(clipboardCopy.byteSize(), 5u * 4 * 3);
+}

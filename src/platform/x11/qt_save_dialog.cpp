@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPixmapCache>
 
 #include "platform/x11/x11_platform.h"
 
@@ -83,9 +84,12 @@ bool X11Platform::runSaveDialog(SaveDialogSettings& settings)
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setWindowModality(Qt::ApplicationModal);
     configureSaveDialog(dialog, settings);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    readSaveDialog(dialog, settings);
-    return true;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) readSaveDialog(dialog, settings);
+    // The dialog's file icons would otherwise pile up in Qt's shared pixmap cache,
+    // growing a resident program by megabytes over hundreds of saves.
+    QPixmapCache::clear();
+    return accepted;
 }
 
 }  // namespace pixalune
