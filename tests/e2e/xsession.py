@@ -181,7 +181,7 @@ class XSession:
             stderr = log
         proc = self.spawn("pixalune", [PIXALUNE_BIN], env=env, stderr=stderr)
         try:
-            wait_until(lambda: self.print_key_grabbed() or proc.poll() is not None, timeout,
+            wait_until(lambda: self._started(proc) or proc.poll() is not None, timeout,
                        "pixalune to register its hotkeys")
             if proc.poll() is not None:
                 raise AssertionError("pixalune ended at start-up with code %s" % proc.returncode)
@@ -195,6 +195,14 @@ class XSession:
             if log:
                 log.close()
         return proc
+
+    def _started(self, proc):
+        """True once start-up has passed the hotkey registration. With a tray host, the
+        icon (added after the hotkeys) says so without touching the keys: probing the
+        key with a grab of our own could make the program's own grab fail."""
+        if self.tray:
+            return bool(self.find_windows(pid=proc.pid, visible=True))
+        return self.print_key_grabbed()
 
     def show_pattern(self, title="pixalune-pattern", geometry=None):
         """Shows the known picture (full screen, or a window of the given geometry)."""

@@ -161,7 +161,17 @@ int keygrab(int argc, char** argv)
         return 1;
     }
     if (!std::strcmp(argv[2], "hold")) {
-        if (!grab(x, code, 0) || !grab(x, code, XCB_MOD_MASK_1)) return 5;
+        // A probe may hold the key for an instant: try again for a few seconds.
+        bool held = false;
+        for (int attempt = 0; attempt < 100 && !held; ++attempt) {
+            held = grab(x, code, 0) && grab(x, code, XCB_MOD_MASK_1);
+            if (!held) {
+                xcb_ungrab_key(x.c, code, x.root, 0);
+                xcb_ungrab_key(x.c, code, x.root, XCB_MOD_MASK_1);
+                usleep(50 * 1000);
+            }
+        }
+        if (!held) return 5;
         std::printf("held\n");
         std::fflush(stdout);
         for (;;) pause();
