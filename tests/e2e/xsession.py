@@ -104,10 +104,25 @@ class XSession:
             self.spawn("openbox", ["openbox", "--config-file", OPENBOX_RC, "--sm-disable"])
             wait_until(self._wm_running, 20, "openbox to manage the screen")
         if self.tray:
-            self.spawn("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "96", "--heighttype", "pixel", "--height", "32",
-                                  "--SetDockType", "true", "--expand", "false", "--transparent", "false"])
-            wait_until(lambda: self.find_windows(cls="trayer", visible=True), 20, "trayer's window")
+            self._start_tray()
+
+    def _start_tray(self):
+        # trayer now and then ends or never maps its window on a fresh display; a few
+        # bounded attempts keep that from failing a test that is about something else.
+        argv = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                "--width", "96", "--heighttype", "pixel", "--height", "32",
+                "--SetDockType", "true", "--expand", "false", "--transparent", "false"]
+        for attempt in range(3):
+            proc = self.spawn("trayer", argv)
+            try:
+                wait_until(lambda: self.find_windows(cls="trayer", visible=True) or proc.poll() is not None,
+                           10, "trayer's window")
+            except TimeoutExpired:
+                pass
+            if proc.poll() is None and self.find_windows(cls="trayer", visible=True):
+                return
+            self.end(proc)
+        raise TimeoutExpired("trayer did not show its window in three attempts")
 
     def _start_xvfb(self):
         rfd, wfd = os.pipe()
