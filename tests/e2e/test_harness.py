@@ -28,5 +28,25 @@ class HarnessTest(unittest.TestCase):
                        open("/proc/%d/stat" % pid).read().split()[2] == "Z", 10, "process %d to end" % pid)
 
 
+    def test_session_that_fails_to_start_leaves_nothing_running(self):
+        import xsession
+
+        class NoTray(XSession):
+            def _start_tray(self):
+                raise xsession.TimeoutExpired("no tray, on purpose")
+
+        x = NoTray(width=320, height=240)
+        started = []
+        real_spawn = x.spawn
+        x.spawn = lambda *a, **k: started.append(real_spawn(*a, **k)) or started[-1]
+        with self.assertRaises(xsession.TimeoutExpired):
+            with x:
+                pass
+        self.assertTrue(started, "the session started nothing before failing")
+        for proc in started + [p for _, p in x.procs]:
+            self.assertIsNotNone(proc.poll(), "process %d still running" % proc.pid)
+        self.assertIsNone(x.tmp)
+
+
 if __name__ == "__main__":
     unittest.main()

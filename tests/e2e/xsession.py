@@ -83,6 +83,15 @@ class XSession:
         return False
 
     def start(self):
+        # A start that fails half way stops what it had started: `with` does not
+        # call __exit__ when __enter__ raises.
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
         self.tmp = tempfile.mkdtemp(prefix="pixalune-x-")
         self._start_xvfb()
         home = os.path.join(self.tmp, "home")
