@@ -64,22 +64,9 @@ def new_clipboard_image(x, previous=None, mime="image/png"):
     return wait_until(ready, 30, "a new image on the clipboard", interval=0.2)
 
 
-def client_rect(x, window):
-    """(left, top, width, height) of a window's own area in root coordinates, as the
-    server reports it (xwininfo; xdotool counts the decorations twice)."""
-    out = x.run(["xwininfo", "-id", str(window)]).stdout.decode()
-    values = {}
-    for line in out.splitlines():
-        if ":" in line:
-            key, _, value = line.strip().partition(":")
-            values[key.strip()] = value.strip()
-    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-            int(values["Width"]), int(values["Height"]))
-
-
 def frame_rect(x, window):
     """(left, top, width, height) of the window with its decorations."""
-    cx, cy, cw, ch = client_rect(x, window)
+    cx, cy, cw, ch = x.window_geometry(window)
     out = x.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], check=False).stdout.decode()
     left = right = top = bottom = 0
     if "=" in out:
@@ -91,14 +78,14 @@ def main_window(x, proc):
     """The program's main window once it is shown, else None (the tray icon is small)."""
     for w in x.find_windows(pid=proc.pid, visible=True):
         name = x.run(["xdotool", "getwindowname", str(w)], check=False).stdout.decode().strip()
-        if name == "Pixalune" and client_rect(x, w)[2] > 100:
+        if name == "Pixalune" and x.window_geometry(w)[2] > 100:
             return w
     return None
 
 
 def tray_icon(x, proc):
     for w in x.find_windows(pid=proc.pid, visible=True):
-        if client_rect(x, w)[2] <= 64:
+        if x.window_geometry(w)[2] <= 64:
             return w
     return None
 
@@ -158,7 +145,7 @@ class ClipboardCopyTest(unittest.TestCase):
             captured = new_clipboard_image(x)
             window = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
             shown = stable_screenshot(x)
-            gx, gy, _, _ = client_rect(x, window)
+            gx, gy, _, _ = x.window_geometry(window)
             # Inverser, from its design place scaled by 480 / 600.
             x.xdotool("mousemove", "--sync", gx + 447, gy + 146)
             x.xdotool("click", 1)
@@ -190,7 +177,7 @@ class AltPrintTest(unittest.TestCase):
             x.xdotool("windowactivate", "--sync", window)
             wait_until(lambda: x.xdotool("getactivewindow", check=False) == str(window), 10, "the known window in front")
             img = self.check_alt_print_gives_the_frame(x, proc, window)
-            cx, cy, _, _ = client_rect(x, window)
+            cx, cy, _, _ = x.window_geometry(window)
             fx, fy, _, _ = frame_rect(x, window)
             # The known picture's own top-left pixel, just inside the decorations.
             self.assertEqual(img.getpixel((cx - fx, cy - fy)), (1, 2, 3))
@@ -199,7 +186,7 @@ class AltPrintTest(unittest.TestCase):
             main = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
             wait_until(lambda: x.xdotool("getactivewindow", check=False) == str(main), 10, "the main window in front")
             fx, fy, fw, fh = frame_rect(x, main)
-            _, _, cw, ch = client_rect(x, main)
+            _, _, cw, ch = x.window_geometry(main)
             self.assertGreater(fw * fh, cw * ch, "the main window has no decorations to include")
             self.check_alt_print_gives_the_frame(x, proc, main)
 
@@ -223,7 +210,7 @@ class CursorTest(unittest.TestCase):
             x.xdotool("key", "Print")
             first = new_clipboard_image(x)
             window = wait_until(lambda: main_window(x, proc), 20, "the main window to show")
-            gx, gy, _, _ = client_rect(x, window)
+            gx, gy, _, _ = x.window_geometry(window)
             # The check box's centre, from its design place scaled by 480 / 600.
             x.xdotool("mousemove", "--sync", gx + 428, gy + 121, "click", 1)
             x.xdotool("mousemove", "--sync", 30, 30)
@@ -261,7 +248,7 @@ class HeldPrintTest(unittest.TestCase):
             x.end(holder)
             icon = tray_icon(x, proc)
             self.assertIsNotNone(icon, "no tray icon")
-            ix, iy, iw, ih = client_rect(x, icon)
+            ix, iy, iw, ih = x.window_geometry(icon)
             x.xdotool("mousemove", "--sync", ix + iw // 2, iy + ih // 2, "click", 1)
             wait_until(lambda: main_window(x, proc), 20, "the main window after a tray click")
             self.assertEqual(lines(), HELD_LINES)

@@ -22,15 +22,6 @@ MINIMIZE_FACE = (505 + 23, 60 + 259, 62, 25)  # BBReduire inside Panel2
 ENGLISH_FILE = b"[Param\xe9trage]\r\nLangue=en\r\n"
 
 
-def client_rect(x, window):
-    """(left, top, width, height) of a window's own area in root coordinates, as the
-    server reports it (xdotool counts the decorations twice)."""
-    out = x.run(["xwininfo", "-id", str(window)]).stdout.decode()
-    values = dict((k.strip(), v.strip()) for k, _, v in (line.partition(":") for line in out.splitlines()))
-    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-            int(values["Width"]), int(values["Height"]))
-
-
 def read_bytes(path):
     if not os.path.exists(path):
         return None
@@ -41,7 +32,7 @@ def read_bytes(path):
 def main_window(x, proc):
     """The program's main window once shown (the tray icon, of the same name, is small)."""
     for w in x.find_windows(name="Pixalune", pid=proc.pid, visible=True):
-        if client_rect(x, w)[2] > 100:
+        if x.window_geometry(w)[2] > 100:
             return w
     return None
 
@@ -56,7 +47,7 @@ class LanguageEndToEndTest(unittest.TestCase):
         # The pointer away from every control, so no hover highlight shows.
         x.xdotool("mousemove", 1, 1)   # no --sync: it would wait when the pointer is there already
         x.settle()
-        left, top, _, _ = client_rect(x, window)
+        left, top, _, _ = x.window_geometry(window)
         fx, fy, fw, fh = MINIMIZE_FACE
         return x.screenshot().crop((left + fx, top + fy, left + fx + fw, top + fy + fh))
 
@@ -80,7 +71,7 @@ class LanguageEndToEndTest(unittest.TestCase):
             window = self.show_main_window(x, first)
             french = self.stable_face(x, window)
 
-            left, top, _, _ = client_rect(x, window)
+            left, top, _, _ = x.window_geometry(window)
             x.xdotool("mousemove", "--sync", left + LANGUAGE_BUTTON[0], top + LANGUAGE_BUTTON[1], "click", 1)
             wait_until(lambda: read_bytes(settings) == ENGLISH_FILE, 20, "the settings file to hold the English code")
             wait_until(lambda: self.minimize_face(x, window).tobytes() != french.tobytes(), 20,
