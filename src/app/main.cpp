@@ -16,6 +16,7 @@
 #include "app/platform_choice.h"
 #include "errors/errors.h"
 #include "platform/capture_socket.h"
+#include "platform/qt/qt_dialog_state.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 #include "ui/main_window/capture_command.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    keepQtDialogStateInMemory();
     // Qt's own dialogs (file, print) speak French, as the rest of the program's frame does.
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),

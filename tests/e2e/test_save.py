@@ -1,6 +1,7 @@
 """Save through the real dialog: Print Screen, then Enter on Save, a typed name, a
 chosen filter and Enter, for each of the five filters; each file decodes to the
-screen's pixels (GIF to their web-palette colours, JPEG within a tolerance)."""
+screen's pixels (GIF to their web-palette colours, JPEG within a tolerance), and
+the dialog leaves no settings file of Qt's in the user's config."""
 import os
 import sys
 import unittest
@@ -37,6 +38,10 @@ class SaveEndToEnd(unittest.TestCase):
                     self.save_once(x, proc, os.path.join(out, typed), index, target)
                     print(check_saved(target, screen, fmt, quality,
                                       jpeg_largest_from_reference=JPEG_LARGEST_FROM_REFERENCE), file=sys.stderr)
+            # The dialog's history and folders stay in the program's memory: the
+            # language file is the only thing the program keeps in the user's config.
+            config = x.env["XDG_CONFIG_HOME"]
+            self.assertFalse(os.path.exists(os.path.join(config, "QtProject.conf")), os.listdir(config))
 
     def save_once(self, x, proc, typed_path, index, target):
         main = x.press_print(proc)

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "output/save_rules.h"
+#include "platform/qt/qt_dialog_state.h"
 #include "platform/qt/qt_save_dialog.h"
 
 namespace pixalune {
@@ -104,6 +106,41 @@ TEST(SaveDialog, TypedNameAndFilterThenEnter_ConfirmsWithoutExtension)
     readSaveDialog(dialog, settings);
     EXPECT_EQ(QFileInfo(QString::fromStdString(settings.fileName)).fileName(), "shot");
     EXPECT_EQ(settings.filterIndex, 4);
+}
+
+// Names in `config` after a save through a dialog: Qt writes its dialog state when the dialog is destroyed.
+QStringList configFilesAfterASave(const QString& config)
+{
+    QTemporaryDir target;
+    {
+        QFileDialog dialog;
+        SaveDialogSettings settings = startSettings();
+        settings.fileName = (target.path() + "/shot").toStdString();
+        configureSaveDialog(dialog, settings);
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) return {QStringLiteral("<dialog not shown>")};
+        QTest::keyClick(nameEdit(dialog), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5000)) return {QStringLiteral("<dialog still open>")};
+    }
+    return QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The language is the only lasting setting: no QtProject.conf beside the program's file.
+TEST(SaveDialog, DialogState_IsKeptInMemory_NotInTheUserConfig)
+{
+    // The user's own folder is never touched: Qt's settings look in a folder of the test's.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, config.path());
+    // The check itself: Qt left alone writes the file this test looks for.
+    EXPECT_EQ(configFilesAfterASave(config.path()), QStringList{"QtProject.conf"});
+    ASSERT_TRUE(QFile::remove(config.path() + "/QtProject.conf"));
+
+    keepQtDialogStateInMemory();
+    EXPECT_EQ(configFilesAfterASave(config.path()), QStringList{});
+    // A second dialog still opens and saves with its state nowhere on disk.
+    EXPECT_EQ(configFilesAfterASave(config.path()), QStringList{});
 }
 
 TEST(SaveDialog, Escape_Cancels)
