@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/platform_choice.h"
 #include "errors/errors.h"
+#include "i18n/language_setting.h"
 #include "platform/capture_socket.h"
 #include "platform/qt/qt_dialog_state.h"
 #include "platform/wayland/wayland_platform.h"
@@ -155,13 +156,15 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     keepQtDialogStateInMemory();
-    // Qt's own dialogs (file, print) speak French, as the rest of the program's frame does.
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
     const std::unique_ptr<QtPlatform> platform = makePlatform(decision.platform);
     if (!platform) return 1;
+    // Qt's own dialogs (file, print) speak the interface's language; a switch of
+    // language applies at the next start, so the one saved now decides for the session.
+    QTranslator qtFrench;
+    if (startupLanguage(platform->process().settingsFilePath()) == Language::French &&
+        qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
 
     if (!platform->process().acquireInstanceLock("MonMutexProject1")) {
         platform->dialogs().showMessage(kSingleInstanceMessage, MessageKind::Information, MessageButtons::Ok);

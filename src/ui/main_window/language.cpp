@@ -14,8 +14,8 @@
 #include "ui/selection_overlay/selection_overlay.h"
 #include "i18n/about_texts.h"
 #include "i18n/captions.h"
-#include "i18n/ini_file.h"
 #include "i18n/language.h"
+#include "i18n/language_setting.h"
 #include "i18n/tutorial.h"
 #include "ui/main_window/main_window.h"
 
@@ -28,20 +28,6 @@ namespace pixalune {
 namespace {
 
 // ---- the settings file ----------------------------------------------------------
-
-constexpr const char* kSettingsSection = "Paramétrage";
-constexpr const char* kLanguageKey = "Langue";
-
-// Each operation uses its own profile object, released on every way out.
-void WriteLanguageSetting(const std::string& settingsPath, const std::string& code)
-{
-    IniFile(settingsPath).WriteString(kSettingsSection, kLanguageKey, code);
-}
-
-std::string ReadLanguageSetting(const std::string& settingsPath)
-{
-    return IniFile(settingsPath).ReadString(kSettingsSection, kLanguageKey, "xx");
-}
 
 bool settingsFileExists(const std::string& settingsPath)
 {
@@ -191,7 +177,7 @@ void emphasiseSpans(QTextEdit& box, Language language)
 void MainWindow::applySavedLanguage()
 {
     if (!settingsFileExists(platform().process().settingsFilePath())) return;
-    language_.code = ReadLanguageSetting(platform().process().settingsFilePath());
+    language_.code = readLanguageSetting(platform().process().settingsFilePath());
     if (const auto language = languageOf(language_.code)) {
         applySteps(*this, startupCaptionSteps(*language), *language);
         platform().setInterfaceLanguage(*language);
@@ -202,7 +188,7 @@ void MainWindow::onLanguageClicked()
 {
     language_.switchedLast = true;
     language_.code = language_.code != "fr" ? "fr" : "en";
-    WriteLanguageSetting(platform().process().settingsFilePath(), language_.code);
+    writeLanguageSetting(platform().process().settingsFilePath(), language_.code);
     applySteps(*this, switchCaptionSteps(), *languageOf(language_.code));
     platform().setInterfaceLanguage(*languageOf(language_.code));
     if (!helpPanel->isHidden()) onHelpClicked();

@@ -1,0 +1,30 @@
+#include "i18n/language_setting.h"
+
+#include "i18n/ini_file.h"
+
+namespace pixalune {
+
+namespace {
+
+constexpr const char* kSettingsSection = "Paramétrage";
+constexpr const char* kLanguageKey = "Langue";
+
+}  // namespace
+
+// Each operation uses its own profile object, released on every way out.
+std::string readLanguageSetting(const std::string& settingsPath)
+{
+    return IniFile(settingsPath).ReadString(kSettingsSection, kLanguageKey, "xx");
+}
+
+void writeLanguageSetting(const std::string& settingsPath, const std::string& code)
+{
+    IniFile(settingsPath).WriteString(kSettingsSection, kLanguageKey, code);
+}
+
+Language startupLanguage(const std::string& settingsPath)
+{
+    return languageOf(readLanguageSetting(settingsPath)).value_or(Language::French);
+}
+
+}  // namespace pixalune
