@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -18,6 +20,17 @@ namespace {
 
 // The printer facility's message when a job cannot be started or finished.
 EPrinter invalidPrinter() { return EPrinter("L'imprimante sélectionnée n'est pas correcte"); }
+
+// The dialog chooses a printer and prints nothing: its accept button says so,
+// in place of the print dialog's own "Print".
+void nameTheChoice(QPrintDialog& dialog, Language language)
+{
+    const bool french = language == Language::French;
+    dialog.setWindowTitle(french ? QStringLiteral("Configuration de l'impression") : QStringLiteral("Print Setup"));
+    for (auto* buttons : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* accept = buttons->button(QDialogButtonBox::Ok))
+            accept->setText(french ? QStringLiteral("Choisir l'imprimante") : QStringLiteral("Choose the printer"));
+}
 
 }  // namespace
 
@@ -83,7 +96,7 @@ void QtPrinter::runSetupDialog(QWidget* owner)
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     // Printer choice and its properties only: no file output, no page range.
     dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    dialog.setWindowTitle(QStringLiteral("Configuration de l'impression"));
+    nameTheChoice(dialog, language_);
     if (dialog.exec() == QDialog::Accepted && printer.outputFormat() == QPrinter::NativeFormat &&
         !printer.printerName().isEmpty())
         chosenByUser_ = true;

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "i18n/language.h"
 #include "platform/printer.h"
 
 namespace pixalune {
@@ -33,6 +34,8 @@ public:
 
     // The system's print setup dialog, modal to `owner` alone (the whole program without one).
     void runSetupDialog(QWidget* owner);
+    // The setup dialog's own texts (its title and accept button) follow the interface.
+    void setLanguage(Language language) { language_ = language; }
 
 private:
     static std::unique_ptr<QPrinter> newPrinter(const QPrinterInfo& info);
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     bool chosenByUser_ = false;
+    Language language_ = Language::French;
 };
 
 }  // namespace pixalune

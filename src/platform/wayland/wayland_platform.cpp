@@ -111,6 +111,7 @@ void WaylandPlatform::setInterfaceLanguage(Language language)
 {
     screen_->setLanguage(language);
     portalHotkeys_.setLanguage(language);
+    printer_.setLanguage(language);
 }
 
 bool WaylandPlatform::canCapture() const

@@ -43,6 +43,7 @@ public:
     Tray& tray() override { return tray_; }
     Dialogs& dialogs() override { return dialogs_; }
     Printer& printer() override { return printer_; }
+    void setInterfaceLanguage(Language language) override { printer_.setLanguage(language); }
     Process& process() override { return process_; }
     WindowManager& windowManager() override { return *this; }
 
