@@ -83,6 +83,24 @@ class LanguageEndToEndTest(unittest.TestCase):
             self.assertEqual(read_bytes(settings), ENGLISH_FILE)
             x.end(second)
 
+    def test_qt_save_dialog_speaks_the_language_the_program_started_in(self):
+        # The settings file written before the start, as a switch and a restart leave it.
+        for file_bytes, title, other in ((None, "Enregistrer sous", "Save As"),
+                                         (ENGLISH_FILE, "Save As", "Enregistrer sous")):
+            with self.subTest(title=title), XSession(width=SCREEN[0], height=SCREEN[1], tray=True) as x:
+                if file_bytes is not None:
+                    with open(os.path.join(x.env["XDG_CONFIG_HOME"], "Pixalune.ini"), "wb") as f:
+                        f.write(file_bytes)
+                proc = x.start_pixalune()
+                main = self.show_main_window(x, proc)
+                dialog = x.open_save_dialog(main)
+                self.assertEqual(x.window_name(dialog), title)
+                self.assertFalse(x.find_windows(name="^%s$" % other, visible=True))
+                x.xdotool("windowactivate", "--sync", dialog, check=False)
+                x.xdotool("key", "Escape")
+                wait_until(lambda: not x.find_windows(name="^%s$" % title, visible=True), 20, "the dialog to close")
+                x.end(proc)
+
     def test_a_pipe_as_the_settings_file_starts_in_french_at_once(self):
         """A settings file that is not a regular file reads as an unreadable one: the
         start is not held up and the window speaks French."""
