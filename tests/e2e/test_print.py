@@ -1,5 +1,7 @@
 """Printing end to end: a private cupsd with a cups-pdf queue as the default
-printer, Print Screen, Print, and the picture measured on the rendered PDF page.
+printer, Print Screen, Print, and the picture measured on the rendered PDF page;
+the document handed to CUPS (kept in the spool) carries the captured pixels
+without a lossy encoding.
 
 The cupsd is the test's own (private configuration, spool and socket under a
 temporary directory), started and stopped by its PID; the program and the CUPS
@@ -53,7 +55,7 @@ class CupsServer:
         self.socket = os.path.join(self.root, "cups.sock")
         with open(os.path.join(self.root, "conf", "cupsd.conf"), "w") as f:
             f.write("Listen %s\nLogLevel debug\nWebInterface No\nBrowsing No\nBrowseLocalProtocols none\n"
-                    "DefaultAuthType None\nDefaultEncryption Never\n"
+                    "DefaultAuthType None\nDefaultEncryption Never\nPreserveJobFiles Yes\n"
                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                     "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n"
                     % self.socket)
@@ -89,6 +91,10 @@ class CupsServer:
         self.tool(["lpadmin", "-d", QUEUE])
         out = self.tool(["lpstat", "-d"]).stdout.decode()
         assert QUEUE in out, out
+
+    def job_documents(self):
+        """The documents the program handed to CUPS, as submitted (kept by PreserveJobFiles)."""
+        return sorted(glob.glob(os.path.join(self.root, "spool", "d*-*")))
 
     def remove_queue(self):
         self.tool(["lpadmin", "-x", QUEUE], check=False)
@@ -227,7 +233,7 @@ def margin_px(mm):
 class PrintEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("cupsd", "lpadmin", "lpstat", "pdftoppm", "pdfinfo"):
+        for tool in ("cupsd", "lpadmin", "lpstat", "pdftoppm", "pdfinfo", "pdfimages"):
             if not which(tool):
                 raise unittest.SkipTest("%s is not installed" % tool)
         if not os.path.exists("/usr/lib/cups/backend/cups-pdf"):
@@ -390,6 +396,33 @@ class PrintEndToEnd(unittest.TestCase):
         self.assertAlmostEqual(right, size[0], delta=TOLERANCE)
         height = int(page_w_px * 1.0 * 600 / 800 * 768 / 768)
         self.assertAlmostEqual(bottom, render_px(margin_px(10) + height), delta=TOLERANCE)
+        self.assert_alive()
+
+    def test_the_job_carries_the_captured_pixels_losslessly(self):
+        from PIL import Image, ImageChops
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        screen = self.x.screenshot().convert("RGB")
+        self.capture_screen()
+        self.press_print()
+        self.pdfs.take_one(self.cups)
+
+        documents = wait_until(self.cups.job_documents, 60, "the job's document in the spool")
+        self.assertEqual(len(documents), 1, documents)
+        listing = subprocess.run(["pdfimages", "-list", documents[0]], stdout=subprocess.PIPE, check=True,
+                                 timeout=60).stdout.decode()
+        print(listing, file=sys.stderr)
+        rows = [line.split() for line in listing.splitlines()[2:] if line.strip()]
+        images = [r for r in rows if r[2] == "image"]
+        self.assertEqual(len(images), 1, listing)
+        # Columns: page num type width height color comp bpc enc ...
+        self.assertEqual((int(images[0][3]), int(images[0][4])), screen.size, listing)
+        self.assertNotIn(images[0][8], ("jpeg", "jpx"), "the picture is sent with a lossy encoding")
+        out = os.path.join(self.workdir, "embedded")
+        subprocess.run(["pdfimages", "-png", documents[0], out], check=True, timeout=60)
+        embedded = Image.open(out + "-000.png").convert("RGB")
+        diff = ImageChops.difference(embedded, screen)
+        self.assertIsNone(diff.getbbox(), "the embedded picture differs from the capture in %s" % (diff.getbbox(),))
         self.assert_alive()
 
     def test_without_default_printer_the_error_box_names_it(self):

@@ -53,6 +53,9 @@ void QtPrinter::beginJob()
     printer.setPrintRange(QPrinter::AllPages);
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(&printer)) throw invalidPrinter();
+    // The job carries the captured pixels themselves: without this hint Qt's PDF
+    // engine embeds pictures as JPEG, and a screenshot of text prints blurred.
+    painter->setRenderHint(QPainter::LosslessImageRendering);
     painter_ = std::move(painter);
 }
 
