@@ -102,8 +102,8 @@ class LanguageEndToEndTest(unittest.TestCase):
                 x.end(proc)
 
     def test_a_pipe_as_the_settings_file_starts_in_french_at_once(self):
-        """A settings file that is not a regular file reads as an unreadable one: the
-        start is not held up and the window speaks French."""
+        """Something other than a regular file at the settings file's place is no file:
+        the start is not held up and the window speaks French."""
         with XSession(width=SCREEN[0], height=SCREEN[1], tray=True) as x:
             settings = os.path.join(x.env["XDG_CONFIG_HOME"], "Pixalune.ini")
             started = time.monotonic()

@@ -13,6 +13,7 @@
 #include <QTextList>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 
 #include "errors/errors.h"
@@ -134,6 +135,33 @@ TEST_F(LanguageWindowTest, StartUp_WithoutSettingsFile_KeepsFrenchAndWritesNothi
     // The design text of the print settings frame keeps its blanks until a language is applied.
     EXPECT_EQ(shown(CaptionItem::PrintSettingsBox), " Configuration impression ");
     EXPECT_FALSE(fs::exists(fake.settingsPath));
+}
+
+// A folder or a pipe where the file should be is no file: French, the about panel whole.
+TEST_F(LanguageWindowTest, StartUp_WithSomethingElseThanAFileAtItsPlace_IsAFirstStart)
+{
+    const struct {
+        const char* what;
+        void (*make)(const fs::path&);
+    } cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }},
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "config");
+        fs::create_directories(dir_ / "config");
+        c.make(fake.settingsPath);
+        createWindows();
+        EXPECT_EQ(window->language().code, "fr");
+        // Every row as on a first start (the print settings frame keeps its design text then).
+        for (const CaptionRow& row : captionTable()) {
+            if (row.item == CaptionItem::PrintSettingsBox) continue;
+            EXPECT_EQ(shown(row.item), captionText(row, Language::French, window->language())) << "row " << row.number;
+        }
+        EXPECT_NE(shown(CaptionItem::WebsiteLink), "Label7");
+        TearDown();
+    }
 }
 
 TEST_F(LanguageWindowTest, StartUp_WithEnglishFile_ShowsEveryRowInEnglish)

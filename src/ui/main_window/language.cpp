@@ -29,10 +29,12 @@ namespace {
 
 // ---- the settings file ----------------------------------------------------------
 
+// Only a regular file is a settings file: a folder or a pipe at its place is no
+// file at all, and the program starts in French as on a first run.
 bool settingsFileExists(const std::string& settingsPath)
 {
     std::error_code ec;
-    return std::filesystem::exists(settingsPath, ec);
+    return std::filesystem::is_regular_file(settingsPath, ec);
 }
 
 // ---- captions -------------------------------------------------------------------
