@@ -86,8 +86,8 @@ class CupsServer:
         return subprocess.run(argv, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=30, check=check)
 
-    def add_default_pdf_queue(self):
-        self.tool(["lpadmin", "-p", QUEUE, "-E", "-v", "cups-pdf:/", "-P", PPD])
+    def add_default_pdf_queue(self, ppd=PPD):
+        self.tool(["lpadmin", "-p", QUEUE, "-E", "-v", "cups-pdf:/", "-P", ppd])
         self.tool(["lpadmin", "-d", QUEUE])
         out = self.tool(["lpstat", "-d"]).stdout.decode()
         assert QUEUE in out, out
@@ -168,6 +168,22 @@ class PdfCollector:
                 os.remove(path)
             except OSError:
                 pass
+
+
+def letter_ppd(workdir):
+    """The cups-pdf description with Letter as the default paper and 18 pt borders on it."""
+    with open(PPD, encoding="latin-1") as f:
+        text = f.read()
+    for key in ("PageSize", "PageRegion", "ImageableArea", "PaperDimension"):
+        text, n = re.subn(r"^\*Default%s: \S+$" % key, "*Default%s: Letter" % key, text, flags=re.M)
+        assert n == 1, key
+    text, n = re.subn(r'^\*ImageableArea Letter/US Letter: "0 0 612 792"$',
+                      '*ImageableArea Letter/US Letter: "18 18 594 774"', text, flags=re.M)
+    assert n == 1
+    path = os.path.join(workdir, "letter.ppd")
+    with open(path, "w", encoding="latin-1") as f:
+        f.write(text)
+    return path
 
 
 def page_info(pdf):
@@ -423,6 +439,29 @@ class PrintEndToEnd(unittest.TestCase):
         embedded = Image.open(out + "-000.png").convert("RGB")
         diff = ImageChops.difference(embedded, screen)
         self.assertIsNone(diff.getbbox(), "the embedded picture differs from the capture in %s" % (diff.getbbox(),))
+        self.assert_alive()
+
+    def test_the_first_print_uses_the_default_queue_s_own_paper_and_borders(self):
+        self.cups.add_default_pdf_queue(letter_ppd(self.workdir))
+        self.start_program()
+        self.capture_screen()
+        self.press_print()
+        self.pdfs.take_one(self.cups)
+
+        document = wait_until(self.cups.job_documents, 60, "the job's document in the spool")[0]
+        pages, page_w_pt, page_h_pt = page_info(document)
+        self.assertEqual((pages, round(page_w_pt), round(page_h_pt)), (1, 612, 792))
+        box, _ = picture_box(document, self.workdir)
+        self.assertIsNotNone(box, "the page is blank")
+        border_px = 18 * PRINTER_DPI // 72
+        # The fields' 10 mm from the printable area's corner, 18 pt in from the paper's.
+        self.assertAlmostEqual(box[0], render_px(border_px + margin_px(10)), delta=TOLERANCE)
+        self.assertAlmostEqual(box[1], render_px(border_px + margin_px(10)), delta=TOLERANCE)
+        # The 1024-pixel capture spans the printable width, 612 - 2 * 18 pt = 8 in.
+        listing = subprocess.run(["pdfimages", "-list", document], stdout=subprocess.PIPE, check=True,
+                                 timeout=60).stdout.decode()
+        image = [line.split() for line in listing.splitlines()[2:] if line.strip()][0]
+        self.assertEqual(int(image[12]), 1024 // 8, listing)
         self.assert_alive()
 
     def test_without_default_printer_the_error_box_names_it(self):

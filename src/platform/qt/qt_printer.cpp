@@ -112,6 +112,10 @@ void QtPrinter::runSetupDialog(QWidget* owner)
 std::unique_ptr<QPrinter> QtPrinter::newPrinter(const QPrinterInfo& info)
 {
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // The queue's own default paper: Qt keeps the paper of the locale whenever the
+    // queue supports it too, where the print dialog takes the queue's.
+    const QPageSize paper = info.defaultPageSize();
+    if (paper.isValid()) printer->setPageSize(paper);
     QPageLayout layout = printer->pageLayout();
     layout.setMargins(layout.minimumMargins());
     printer->setPageLayout(layout);
