@@ -4,11 +4,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "output/save_rules.h"
 #include "platform/qt/qt_dialog_state.h"
@@ -141,6 +144,63 @@ TEST(SaveDialog, DialogState_IsKeptInMemory_NotInTheUserConfig)
     EXPECT_EQ(configFilesAfterASave(config.path()), QStringList{});
     // A second dialog still opens and saves with its state nowhere on disk.
     EXPECT_EQ(configFilesAfterASave(config.path()), QStringList{});
+}
+
+// Names of the entries of the watched folder opened since the watch began.
+QStringList openedSince(int watch)
+{
+    QStringList opened;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_OPEN) && event->len) opened << QString::fromUtf8(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    return opened;
+}
+
+// A file that blocks on reading (/proc/kmsg) froze the program: the listed files
+// are known by their names, none is opened to choose its icon or its type.
+TEST(SaveDialog, ListedFiles_AreNeverOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // No extension: only their contents could tell what they are.
+    const QStringList names{"notes", "picture", "script"};
+    const QByteArray contents[] = {"plain text\n", QByteArray("\x89PNG\r\n\x1a\n", 8), "#!/bin/sh\n"};
+    for (int i = 0; i < names.size(); ++i) {
+        QFile file(dir.path() + "/" + names[i]);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents[i]);
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().toLocal8Bit().constData(), IN_OPEN), 0);
+
+    QFileDialog dialog;
+    SaveDialogSettings settings = startSettings();
+    settings.fileName = (dir.path() + "/shot").toStdString();
+    configureSaveDialog(dialog, settings);
+    // Every file listed, as a folder's entries are looked at whatever the filter.
+    dialog.setNameFilter(QStringLiteral("*"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // Listed, each with its type and icon, as the dialog shows them.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex folder = model->index(dir.path());
+        if (model->rowCount(folder) != names.size()) return false;
+        for (int row = 0; row < names.size(); ++row) {
+            const QModelIndex entry = model->index(row, 0, folder);
+            if (model->type(entry).isEmpty() || model->fileIcon(entry).isNull()) return false;
+        }
+        return true;
+    }, 10000));
+    dialog.reject();
+    EXPECT_EQ(openedSince(watch), QStringList{});
+    ::close(watch);
 }
 
 TEST(SaveDialog, Escape_Cancels)

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 #include <memory>
@@ -95,6 +97,30 @@ private:
     QPushButton* button_;
 };
 
+// Qt chooses a file's icon and type by its contents, read on the main thread as the
+// list fills: a file that blocks on reading (/proc/kmsg) froze the program. Here a
+// file is known by its name alone and nothing in a listed folder is opened.
+class IconsByNameOnly final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override { return icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile()) return QFileIconProvider::type(info);
+        const QMimeType byName = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return byName.comment().isEmpty() ? byName.name() : byName.comment();
+    }
+};
+
+// Owned by the dialog, made after its file list: destroyed after the list stops using it.
+class IconProviderHolder final : public QObject {
+public:
+    explicit IconProviderHolder(QFileDialog& dialog) : QObject(&dialog) { dialog.setIconProvider(&provider_); }
+
+private:
+    IconsByNameOnly provider_;
+};
+
 void confirmOverlongNames(QFileDialog& dialog)
 {
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -120,6 +146,7 @@ void configureSaveDialog(QFileDialog& dialog, const SaveDialogSettings& settings
     if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[settings.filterIndex - 1]);
 
+    new IconProviderHolder(dialog);
     keepTypedNameAcrossFilterChanges(dialog);
     confirmOverlongNames(dialog);
 
