@@ -21,6 +21,8 @@ from xsession import XSession, wait_until  # noqa: E402
 SCREEN = (800, 600)
 LANGUAGE_BUTTON = (535 + 25, 356 + 6)          # centre of BBlangue, client coordinates
 MINIMIZE_FACE = (505 + 23, 60 + 259, 62, 25)  # BBReduire inside Panel2
+ABOUT_BUTTON = (505 + 10, 356 + 7)             # centre of BBcopyr
+ABOUT_AREA = (0, 0, 480, 355)                  # the picture area, over which the about panel opens
 ENGLISH_FILE = b"[Param\xe9trage]\r\nLangue=en\r\n"
 
 
@@ -101,29 +103,59 @@ class LanguageEndToEndTest(unittest.TestCase):
                 wait_until(lambda: not x.find_windows(name="^%s$" % title, visible=True), 20, "the dialog to close")
                 x.end(proc)
 
-    def test_a_pipe_as_the_settings_file_starts_in_french_at_once(self):
-        """Something other than a regular file at the settings file's place is no file:
-        the start is not held up and the window speaks French."""
+    def about_panel(self, x, window):
+        """The about panel's face: the copyright button clicked, then the panel's place
+        read until it has changed and two readings in a row agree."""
+        left, top, _, _ = x.window_geometry(window)
+        px, py, pw, ph = ABOUT_AREA
+        place = lambda: x.screenshot().crop((left + px, top + py, left + px + pw, top + py + ph)).tobytes()
+        closed = place()
+        x.xdotool("mousemove", "--sync", left + ABOUT_BUTTON[0], top + ABOUT_BUTTON[1], "click", 1)
+        x.xdotool("mousemove", 1, 1)
+        last = [None]
+
+        def settled():
+            shot = place()
+            same = shot == last[0] and shot != closed
+            last[0] = shot
+            return shot if same else None
+        return wait_until(settled, 20, "the about panel to show", interval=0.2)
+
+    def test_something_else_than_a_file_at_the_settings_place_is_a_first_start(self):
+        """A pipe or a folder where the settings file goes is no file: the start is not
+        held up, the window speaks French and the about panel is whole, as on a first
+        start (an unreadable file would leave it with its design texts)."""
+        makers = (("pipe", os.mkfifo, stat.S_ISFIFO), ("folder", os.mkdir, stat.S_ISDIR))
         with XSession(width=SCREEN[0], height=SCREEN[1], tray=True) as x:
             settings = os.path.join(x.env["XDG_CONFIG_HOME"], "Pixalune.ini")
             started = time.monotonic()
             first = x.start_pixalune()
             usual = time.monotonic() - started
-            french = self.stable_face(x, self.show_main_window(x, first))
+            window = self.show_main_window(x, first)
+            french = self.stable_face(x, window)
+            about = self.about_panel(x, window)
             x.end(first)
 
-            os.mkfifo(settings)
-            started = time.monotonic()
-            second = x.start_pixalune()
-            with_pipe = time.monotonic() - started
-            face = self.stable_face(x, self.show_main_window(x, second))
-            print("start: %.2f s, with a pipe as the settings file %.2f s" % (usual, with_pipe), file=sys.stderr)
-            self.assertTrue(face.tobytes() == french.tobytes(), "the window should read as in French")
-            # A read that waited on the pipe would never end; a loaded machine varies.
-            self.assertLess(with_pipe, usual + 5)
-            self.assertTrue(stat.S_ISFIFO(os.lstat(settings).st_mode))
-            x.end(second)
-
+            for what, make, is_kind in makers:
+                with self.subTest(what=what):
+                    make(settings)
+                    started = time.monotonic()
+                    proc = x.start_pixalune()
+                    seconds = time.monotonic() - started
+                    try:
+                        window = self.show_main_window(x, proc)
+                        face = self.stable_face(x, window)
+                        print("start: %.2f s, with a %s as the settings file %.2f s" % (usual, what, seconds),
+                              file=sys.stderr)
+                        self.assertTrue(face.tobytes() == french.tobytes(), "the window should read as in French")
+                        self.assertTrue(self.about_panel(x, window) == about,
+                                        "the about panel should read as on a first start")
+                        # A read that waited on the pipe would never end; a loaded machine varies.
+                        self.assertLess(seconds, usual + 5)
+                        self.assertTrue(is_kind(os.lstat(settings).st_mode))
+                    finally:
+                        x.end(proc)
+                        (os.rmdir if os.path.isdir(settings) else os.unlink)(settings)
 
 if __name__ == "__main__":
     unittest.main()
