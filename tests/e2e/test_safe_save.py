@@ -5,6 +5,8 @@
   (an 8K picture over a private file);
 - a save killed part way leaves nothing in the folder but the target;
 - a pipe in the target's place is an error at once, not a frozen program;
+- a name typed into /proc, whose files block when read (kmsg), lists the folder in
+  the dialog without opening them and gives the usual error;
 - names of 255 bytes (ASCII and UTF-8) save and read back; 256 bytes say why not.
 Other users are throw-away system accounts the test creates (it runs as root)."""
 import json
@@ -290,6 +292,33 @@ class PipeTargetTest(unittest.TestCase):
             self.assertLess(seconds, 10)
             self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
             self.assertIsNone(session.proc.poll())
+
+
+class BlockingFilesFolderTest(unittest.TestCase):
+    def test_a_name_typed_in_proc_keeps_the_dialog_answering_and_gives_the_usual_error(self):
+        with XSession(width=320, height=240, tray=True) as x:
+            x.show_pattern()
+            session = SaveSession(self, x)
+            session.start()
+            main = x.press_print(session.proc)
+            dialog = x.open_save_dialog(main)
+            # Typing the folder makes the dialog list its names for completion; a look
+            # inside /proc/kmsg for its icon would block the program before the list shows.
+            x.xdotool("windowactivate", "--sync", dialog, check=False)
+            x.xdotool("key", "ctrl+a")
+            x.type_text("/proc/")
+            wait_until(lambda: x.popup_windows(session.proc), 30, "the list of the names in /proc")
+            x.close_completion_list(session.proc, dialog)
+            x.confirm_save_dialog(session.proc, dialog, "/proc/shot", PNG)
+            confirmed = time.monotonic()
+            wait_until(lambda: x.find_windows(name="Information", visible=True), 60, "the error box")
+            print("a name in /proc: the error showed %.2f s after Enter" % (time.monotonic() - confirmed),
+                  file=sys.stderr)
+            session.expect_create_error("/proc/shot.png")
+            self.assertFalse(os.path.exists("/proc/shot.png"))
+            # The box came and went on the keys: the program answers and keeps its window.
+            self.assertIsNone(session.proc.poll())
+            self.assertTrue(x.main_window(session.proc))
 
 
 class LongNamesTest(unittest.TestCase):

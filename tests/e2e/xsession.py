@@ -414,6 +414,10 @@ class XSession:
             except TimeoutExpired:
                 pass  # the folder changed meanwhile: no list to close
 
+        self.close_completion_list(proc, dialog, timeout)
+        self.xdotool("key", "Return")
+
+    def close_completion_list(self, proc, dialog, timeout=30):
         def closed():
             if not self.popup_windows(proc):
                 return True
@@ -423,7 +427,6 @@ class XSession:
             self.xdotool("mousemove", "--sync", left + 2, top + height - 2, "click", 1)
             return False
         wait_until(closed, timeout, "the name field's completion list to close", interval=1)
-        self.xdotool("key", "Return")
 
     def type_text(self, text):
         """Types `text` at the keyboard focus. Characters the keyboard map lacks (é...)
