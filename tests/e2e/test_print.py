@@ -517,11 +517,9 @@ class PrintEndToEnd(unittest.TestCase):
             self.assert_alive()
             self.capture_screen()
 
-    def test_cancelled_printer_setup_keeps_the_printer(self):
-        self.cups.add_default_pdf_queue()
-        self.start_program()
-        self.capture_screen()
-        fields = self.open_settings()
+    def open_printer_setup(self, fields, title):
+        """Clicks the printer button of the open settings panel; returns the setup
+        dialog, found by its exact title."""
         # The printer button sits above and left of the first field: in design
         # units its centre is 104 left and 56.5 up of the field's centre, scaled
         # like the field (33 design units wide, its white inside 2 less).
@@ -530,12 +528,20 @@ class PrintEndToEnd(unittest.TestCase):
         cx, cy = (l + r) / 2 - 104 * scale, (t + b) / 2 - 56.5 * scale
         self.x.xdotool("mousemove", int(cx), int(cy))
         self.x.xdotool("click", "1")
-        dialog = wait_until(lambda: self.named_windows("Configuration de l'impression"), 60,
-                            "the print setup dialog")[0]
+        return wait_until(lambda: self.named_windows(title), 60, "the print setup dialog titled %s" % title)[0]
+
+    def close_printer_setup(self, dialog):
         self.x.xdotool("windowactivate", "--sync", dialog, check=False)
         self.x.xdotool("key", "Escape")
         wait_until(lambda: dialog not in self.x.find_windows(pid=self.proc.pid, visible=True), 60,
                    "the print setup dialog to close")
+
+    def test_cancelled_printer_setup_keeps_the_printer(self):
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        fields = self.open_settings()
+        self.close_printer_setup(self.open_printer_setup(fields, "Configuration de l'impression"))
         # OK has the focus after the dialog; the panel closes and Print follows.
         self.activate(self.x.main_window(self.proc))
         self.x.xdotool("key", "space")
@@ -543,6 +549,22 @@ class PrintEndToEnd(unittest.TestCase):
         self.x.xdotool("key", "space")
         pdf = self.pdfs.take_one(self.cups)
         self.assertEqual(page_info(pdf)[0], 1)
+        self.assert_alive()
+
+    def test_the_printer_setup_dialog_is_titled_in_the_language_the_program_started_in(self):
+        # The settings file as a switch to English and a restart leave it.
+        with open(os.path.join(self.x.env["XDG_CONFIG_HOME"], "Pixalune.ini"), "wb") as f:
+            f.write(b"[Param\xe9trage]\r\nLangue=en\r\n")
+        self.cups.add_default_pdf_queue()
+        self.start_program()
+        self.capture_screen()
+        dialog = self.open_printer_setup(self.open_settings(), "Print Setup")
+        # The title as the window manager reads it, in both of its properties.
+        for prop in ("WM_NAME", "_NET_WM_NAME"):
+            r = self.x.run(["xprop", "-id", str(dialog), prop], check=False)
+            self.assertEqual(r.stdout.decode().strip().split(" = ", 1)[-1], '"Print Setup"', r.stdout)
+        self.assertFalse(self.named_windows("Configuration de l'impression"))
+        self.close_printer_setup(dialog)
         self.assert_alive()
 
     def test_removed_queue_is_reported_on_the_next_print(self):
