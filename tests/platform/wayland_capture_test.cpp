@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,30 @@ std::string messageOf(const std::function<void()>& f)
     return "(no error)";
 }
 
+// A compositor of the tests, prepared (its outputs, its frames' layout) before the
+// program's connection reads what it offers, and the capture over that connection.
+struct CaptureRig {
+    CaptureRig(const FakeCompositorOptions& options, const std::function<void(FakeCompositor&)>& prepare)
+        : compositor(options), connection(preparedSocket(compositor, prepare).c_str()), capture(connection)
+    {
+    }
+    CaptureRig(const FakeCompositorOptions& options, int width, int height, std::uint32_t (*colour)(int, int))
+        : CaptureRig(options, [&](FakeCompositor& c) { c.addOutput(width, height, colour); })
+    {
+    }
+
+    FakeCompositor compositor;
+    WaylandConnection connection;
+    WaylandScreenCapture capture;
+
+private:
+    static std::string preparedSocket(FakeCompositor& c, const std::function<void(FakeCompositor&)>& prepare)
+    {
+        prepare(c);
+        return c.socketName();
+    }
+};
+
 struct Offer {
     const char* name;
     FakeCompositorOptions options;
@@ -92,14 +117,11 @@ TEST(WaylandCapture, EachProtocolGivesTheOutputsPictureWithTheCursorFlagAsAsked)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(47, 33, pattern);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        EXPECT_EQ(capture.captureInterface(), offer.expected);
-        expectPicture(capture.captureOutput(false), 47, 33, pattern);
-        expectPicture(capture.captureOutput(true), 47, 33, pattern);
-        EXPECT_EQ(compositor.cursorFlags(), (std::vector<bool>{false, true}));
+        CaptureRig rig(offer.options, 47, 33, pattern);
+        EXPECT_EQ(rig.capture.captureInterface(), offer.expected);
+        expectPicture(rig.capture.captureOutput(false), 47, 33, pattern);
+        expectPicture(rig.capture.captureOutput(true), 47, 33, pattern);
+        EXPECT_EQ(rig.compositor.cursorFlags(), (std::vector<bool>{false, true}));
     }
 }
 
@@ -107,12 +129,9 @@ TEST(WaylandCapture, TheSharedBufferIsKeptFromOneCaptureToTheNext)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(20, 10, flat);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        for (int i = 0; i < 3; ++i) capture.captureOutput(false);
-        const std::vector<std::uint32_t> ids = compositor.bufferIds();
+        CaptureRig rig(offer.options, 20, 10, flat);
+        for (int i = 0; i < 3; ++i) rig.capture.captureOutput(false);
+        const std::vector<std::uint32_t> ids = rig.compositor.bufferIds();
         ASSERT_EQ(ids.size(), 3u);
         EXPECT_EQ(ids[0], ids[1]);
         EXPECT_EQ(ids[1], ids[2]);
@@ -128,21 +147,18 @@ TEST(WaylandCapture, AHeldPictureIsTheSharedBufferAndLaterCapturesLeaveItAlone)
         SCOPED_TRACE(offer.name);
         Bitmap first, second, third;
         {
-            FakeCompositor compositor(offer.options);
-            compositor.addOutput(47, 33, pattern);
-            WaylandConnection connection(compositor.socketName().c_str());
-            WaylandScreenCapture capture(connection);
-            first = capture.captureOutput(false);
+            CaptureRig rig(offer.options, 47, 33, pattern);
+            first = rig.capture.captureOutput(false);
             EXPECT_TRUE(inCaptureMemory(first));
-            compositor.setPicture(0, flat);
-            second = capture.captureOutput(false);
-            compositor.setPicture(0, stripes);
-            third = capture.captureOutput(true);
+            rig.compositor.setPicture(0, flat);
+            second = rig.capture.captureOutput(false);
+            rig.compositor.setPicture(0, stripes);
+            third = rig.capture.captureOutput(true);
             EXPECT_TRUE(inCaptureMemory(third));
             EXPECT_NE(first.data(), second.data());
             EXPECT_NE(second.data(), third.data());
             EXPECT_NE(first.data(), third.data());
-            EXPECT_LE(capture.keptBuffers(), 2u);
+            EXPECT_LE(rig.capture.keptBuffers(), 2u);
             expectPicture(first, 47, 33, pattern);
             expectPicture(second, 47, 33, flat);
         }
@@ -157,15 +173,12 @@ TEST(WaylandCapture, ACopyOfTheLastCaptureIsNotChangedByCapturingIntoItsBitmapAg
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(47, 33, pattern);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
+        CaptureRig rig(offer.options, 47, 33, pattern);
         Bitmap whole;
-        capture.captureOutput(false, whole);
+        rig.capture.captureOutput(false, whole);
         const Bitmap shown = whole;
-        compositor.setPicture(0, stripes);
-        capture.captureOutput(false, whole);
+        rig.compositor.setPicture(0, stripes);
+        rig.capture.captureOutput(false, whole);
         expectPicture(shown, 47, 33, pattern);
         expectPicture(whole, 47, 33, stripes);
     }
@@ -178,30 +191,27 @@ TEST(WaylandCapture, BuffersAreReusedAndGivenBackOverManyCaptures)
     std::uint32_t (*const pictures[])(int, int) = {pattern, flat, stripes};
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(64, 48, pattern);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
+        CaptureRig rig(offer.options, 64, 48, pattern);
         Bitmap whole;
         Bitmap shown;
         std::vector<Bitmap> keptLonger;
         for (int i = 0; i < 60; ++i) {
-            compositor.setPicture(0, pictures[i % 3]);
-            capture.captureOutput(false, whole);
+            rig.compositor.setPicture(0, pictures[i % 3]);
+            rig.capture.captureOutput(false, whole);
             shown = whole;
             if (i % 7 == 0) keptLonger.push_back(whole);
             if (keptLonger.size() > 3) keptLonger.clear();
-            ASSERT_LE(capture.keptBuffers(), 2u) << "capture " << i;
+            ASSERT_LE(rig.capture.keptBuffers(), 2u) << "capture " << i;
         }
         expectPicture(shown, 64, 48, pictures[59 % 3]);
         for (std::size_t k = 0; k < keptLonger.size(); ++k) EXPECT_TRUE(inCaptureMemory(keptLonger[k]));
         keptLonger.clear();
-        compositor.setPicture(0, pattern);
-        capture.captureOutput(false, whole);
+        rig.compositor.setPicture(0, pattern);
+        rig.capture.captureOutput(false, whole);
         shown = whole;
         expectPicture(shown, 64, 48, pattern);
         // Two buffers, each mapped here and in the compositor; none of those let go.
-        EXPECT_EQ(capture.keptBuffers(), 2u);
+        EXPECT_EQ(rig.capture.keptBuffers(), 2u);
         EXPECT_EQ(captureMappings().size(), 4u);
     }
 }
@@ -226,19 +236,18 @@ TEST(WaylandCapture, OtherLayoutsAreConvertedExactly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeCompositor compositor;
-        compositor.addOutput(31, 17, pattern);
-        compositor.setFrameFormat(c.format);
-        compositor.setYInverted(c.yInverted);
-        compositor.setStridePadding(c.stridePadding);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
+        CaptureRig rig({}, [&](FakeCompositor& compositor) {
+            compositor.addOutput(31, 17, pattern);
+            compositor.setFrameFormat(c.format);
+            compositor.setYInverted(c.yInverted);
+            compositor.setStridePadding(c.stridePadding);
+        });
         Bitmap whole;
-        capture.captureOutput(false, whole);
+        rig.capture.captureOutput(false, whole);
         const Bitmap first = whole;
         EXPECT_EQ(inCaptureMemory(first), c.inPlace);
-        compositor.setPicture(0, stripes);
-        capture.captureOutput(false, whole);
+        rig.compositor.setPicture(0, stripes);
+        rig.capture.captureOutput(false, whole);
         expectPicture(first, 31, 17, pattern);
         expectPicture(whole, 31, 17, stripes);
     }
@@ -246,26 +255,22 @@ TEST(WaylandCapture, OtherLayoutsAreConvertedExactly)
 
 TEST(WaylandCapture, OtherLayoutsAndBottomUpRowsAreReadUpright)
 {
-    FakeCompositor compositor;
-    compositor.addOutput(31, 17, pattern);
-    compositor.setFrameFormat(shm_format::XBGR8888);
-    compositor.setYInverted(true);
-    WaylandConnection connection(compositor.socketName().c_str());
-    WaylandScreenCapture capture(connection);
-    expectPicture(capture.captureOutput(false), 31, 17, pattern);
+    CaptureRig rig({}, [](FakeCompositor& compositor) {
+        compositor.addOutput(31, 17, pattern);
+        compositor.setFrameFormat(shm_format::XBGR8888);
+        compositor.setYInverted(true);
+    });
+    expectPicture(rig.capture.captureOutput(false), 31, 17, pattern);
 }
 
 TEST(WaylandCapture, ARefusedCaptureIsAnErrorAndTheNextOneWorks)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(20, 10, flat);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        compositor.failCopies(1);
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Le compositeur Wayland a refusé la capture de l'écran");
-        expectPicture(capture.captureOutput(false), 20, 10, flat);
+        CaptureRig rig(offer.options, 20, 10, flat);
+        rig.compositor.failCopies(1);
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Le compositeur Wayland a refusé la capture de l'écran");
+        expectPicture(rig.capture.captureOutput(false), 20, 10, flat);
     }
 }
 
@@ -273,17 +278,17 @@ TEST(WaylandCapture, AnOutputRemovedBetweenCapturesLeavesTheNextOne)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        const int first = compositor.addOutput(20, 10, flat);
-        compositor.addOutput(47, 33, pattern);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        expectPicture(capture.captureOutput(false), 20, 10, flat);
-        compositor.removeOutput(first);
+        int first = -1;
+        CaptureRig rig(offer.options, [&](FakeCompositor& compositor) {
+            first = compositor.addOutput(20, 10, flat);
+            compositor.addOutput(47, 33, pattern);
+        });
+        expectPicture(rig.capture.captureOutput(false), 20, 10, flat);
+        rig.compositor.removeOutput(first);
         // Its removal is read before the capture chooses an output, without a wait.
-        expectPicture(capture.captureOutput(false), 47, 33, pattern);
-        compositor.removeOutput(1);
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Aucun écran à capturer");
+        expectPicture(rig.capture.captureOutput(false), 47, 33, pattern);
+        rig.compositor.removeOutput(1);
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Aucun écran à capturer");
     }
 }
 
@@ -293,20 +298,19 @@ TEST(WaylandCapture, AnOutputRemovedDuringTheCaptureIsTriedOnceMoreOnTheNext)
         SCOPED_TRACE(offer.name);
         for (bool another : {true, false}) {
             SCOPED_TRACE(another ? "another output left" : "no output left");
-            FakeCompositor compositor(offer.options);
-            compositor.addOutput(20, 10, flat);
-            if (another) compositor.addOutput(47, 33, pattern);
-            WaylandConnection connection(compositor.socketName().c_str());
-            WaylandScreenCapture capture(connection);
+            CaptureRig rig(offer.options, [&](FakeCompositor& compositor) {
+                compositor.addOutput(20, 10, flat);
+                if (another) compositor.addOutput(47, 33, pattern);
+            });
             bool removed = false;
-            capture.setBeforeCopy([&] {
-                if (!removed) compositor.removeOutput(0);
+            rig.capture.setBeforeCopy([&] {
+                if (!removed) rig.compositor.removeOutput(0);
                 removed = true;
             });
             if (another)
-                expectPicture(capture.captureOutput(false), 47, 33, pattern);
+                expectPicture(rig.capture.captureOutput(false), 47, 33, pattern);
             else
-                EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Aucun écran à capturer");
+                EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Aucun écran à capturer");
         }
     }
 }
@@ -315,14 +319,11 @@ TEST(WaylandCapture, ACompositorThatDoesNotAnswerIsGivenUpInTime)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(20, 10, flat);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        capture.setTimeout(std::chrono::milliseconds(300));
-        compositor.setAnswering(false);
+        CaptureRig rig(offer.options, 20, 10, flat);
+        rig.capture.setTimeout(std::chrono::milliseconds(300));
+        rig.compositor.setAnswering(false);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }),
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }),
                   "Le compositeur Wayland ne répond pas à la capture de l'écran");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     }
@@ -332,33 +333,25 @@ TEST(WaylandCapture, ACompositorThatDiesMidCaptureIsAnErrorEveryTimeAfter)
 {
     for (const Offer& offer : kOffers) {
         SCOPED_TRACE(offer.name);
-        FakeCompositor compositor(offer.options);
-        compositor.addOutput(20, 10, flat);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        capture.setBeforeCopy([&] { compositor.stop(); });
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Connexion au compositeur Wayland perdue");
-        EXPECT_TRUE(connection.broken());
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Connexion au compositeur Wayland perdue");
+        CaptureRig rig(offer.options, 20, 10, flat);
+        rig.capture.setBeforeCopy([&] { rig.compositor.stop(); });
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Connexion au compositeur Wayland perdue");
+        EXPECT_TRUE(rig.connection.broken());
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Connexion au compositeur Wayland perdue");
     }
 }
 
 TEST(WaylandCapture, NothingToCaptureWithOrFromIsSaidPlainly)
 {
     {
-        FakeCompositor compositor({false, false});
-        compositor.addOutput(20, 10, flat);
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        EXPECT_EQ(capture.captureInterface(), CaptureInterface::None);
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }),
+        CaptureRig rig({false, false}, 20, 10, flat);
+        EXPECT_EQ(rig.capture.captureInterface(), CaptureInterface::None);
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }),
                   "Ce bureau n'offre aucune interface de capture d'écran : la capture est impossible");
     }
     {
-        FakeCompositor compositor;
-        WaylandConnection connection(compositor.socketName().c_str());
-        WaylandScreenCapture capture(connection);
-        EXPECT_EQ(messageOf([&] { capture.captureOutput(false); }), "Aucun écran à capturer");
+        CaptureRig rig({}, [](FakeCompositor&) {});
+        EXPECT_EQ(messageOf([&] { rig.capture.captureOutput(false); }), "Aucun écran à capturer");
     }
     EXPECT_EQ(messageOf([] { WaylandConnection connection("pixalune-no-such-display"); }),
               "Connexion au compositeur Wayland impossible");

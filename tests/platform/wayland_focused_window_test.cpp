@@ -14,6 +14,7 @@
 #include "errors/errors.h"
 #include "platform/wayland/focused_window.h"
 #include "platform/wayland/wayland_connection.h"
+#include "wayland_output_fixture.h"
 
 namespace pixalune {
 namespace {
@@ -79,25 +80,13 @@ TEST(WaylandFocusedWindow, LayoutRectanglesBecomeTheOutputsPixels)
         LayoutRect rect;
         Rect expected;
     };
-    auto output = [](int pw, int ph, int scale, int transform, int lx, int ly, int lw, int lh) {
-        WaylandOutput o;
-        o.pixelWidth = pw;
-        o.pixelHeight = ph;
-        o.scale = scale;
-        o.transform = transform;
-        o.logicalX = lx;
-        o.logicalY = ly;
-        o.logicalWidth = lw;
-        o.logicalHeight = lh;
-        return o;
-    };
     const Case cases[] = {
-        {"scale 1", output(1280, 800, 1, 0, 0, 0, 1280, 800), {8, -5, 304, 227}, {8, -5, 312, 222}},
-        {"scale 2", output(1280, 800, 2, 0, 0, 0, 640, 400), {8, -5, 304, 227}, {16, -10, 624, 444}},
-        {"second output", output(1280, 800, 1, 0, 1920, 100, 1280, 800), {2000, 150, 10, 10}, {80, 50, 90, 60}},
-        {"fractional 1.5", output(1500, 900, 2, 0, 0, 0, 1000, 600), {10, 10, 101, 101}, {15, 15, 167, 167}},
-        {"rotated", output(1280, 800, 1, 1, 0, 0, 800, 1280), {0, 0, 800, 1280}, {0, 0, 800, 1280}},
-        {"no xdg-output, scale 2", output(1280, 800, 2, 0, 0, 0, 0, 0), {1, 2, 3, 4}, {2, 4, 8, 12}},
+        {"scale 1", describedOutput(1280, 800, 1, 0, 0, 0, 1280, 800), {8, -5, 304, 227}, {8, -5, 312, 222}},
+        {"scale 2", describedOutput(1280, 800, 2, 0, 0, 0, 640, 400), {8, -5, 304, 227}, {16, -10, 624, 444}},
+        {"second output", describedOutput(1280, 800, 1, 0, 1920, 100, 1280, 800), {2000, 150, 10, 10}, {80, 50, 90, 60}},
+        {"fractional 1.5", describedOutput(1500, 900, 2, 0, 0, 0, 1000, 600), {10, 10, 101, 101}, {15, 15, 167, 167}},
+        {"rotated", describedOutput(1280, 800, 1, 1, 0, 0, 800, 1280), {0, 0, 800, 1280}, {0, 0, 800, 1280}},
+        {"no xdg-output, scale 2", describedOutput(1280, 800, 2, 0, 0, 0, 0, 0), {1, 2, 3, 4}, {2, 4, 8, 12}},
     };
     for (const Case& c : cases) EXPECT_EQ(outputPixelsOf(c.rect, c.output), c.expected) << c.name;
 }
