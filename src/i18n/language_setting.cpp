@@ -1,5 +1,8 @@
 #include "i18n/language_setting.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "i18n/ini_file.h"
 
 namespace pixalune {
@@ -10,6 +13,12 @@ constexpr const char* kSettingsSection = "Paramétrage";
 constexpr const char* kLanguageKey = "Langue";
 
 }  // namespace
+
+bool settingsFileExists(const std::string& settingsPath)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(settingsPath, ec);
+}
 
 // Each operation uses its own profile object, released on every way out.
 std::string readLanguageSetting(const std::string& settingsPath)
@@ -24,6 +33,7 @@ void writeLanguageSetting(const std::string& settingsPath, const std::string& co
 
 Language startupLanguage(const std::string& settingsPath)
 {
+    if (!settingsFileExists(settingsPath)) return Language::French;
     return languageOf(readLanguageSetting(settingsPath)).value_or(Language::French);
 }
 

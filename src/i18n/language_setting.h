@@ -7,6 +7,10 @@
 
 namespace pixalune {
 
+// Whether there is a settings file: only a regular file is one. A folder or a pipe
+// at its place is no file at all, and the program starts as on a first run.
+bool settingsFileExists(const std::string& settingsPath);
+
 // The saved code, or "xx" when the file, its section or its key is missing or unreadable.
 std::string readLanguageSetting(const std::string& settingsPath);
 

@@ -502,15 +502,6 @@ class XSession:
         self.xdotool("key", "Tab", "Return")
         wait_until(lambda: not self.main_window(proc), timeout, "the main window to hide")
 
-    @staticmethod
-    def rss_kib(proc):
-        """The process's resident memory (VmRSS) in KiB."""
-        with open("/proc/%d/status" % proc.pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-        raise AssertionError("no VmRSS for process %d" % proc.pid)
-
     # ---- pixels ------------------------------------------------------------
     def screenshot(self):
         """The whole screen as a PIL RGB image, read with a plain GetImage."""

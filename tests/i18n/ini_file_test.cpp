@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "i18n/cp1252.h"
 #include "i18n/ini_file.h"
+#include "i18n/language_setting.h"
 #include "support/child_process.h"
 
 namespace pixalune {
@@ -260,6 +261,34 @@ TEST(Cp1252Test, ConvertsBothWays)
     for (int b = 0; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));
         EXPECT_EQ(utf8ToCp1252(cp1252ToUtf8(byte)), byte) << b;
+    }
+}
+
+// The language Qt's own dialogs are given at start-up: the saved one, French for
+// anything else, and French for something other than a regular file at the place.
+TEST_F(IniFileTest, StartupLanguage_IsTheSavedOneElseFrench)
+{
+    const struct {
+        const char* what;
+        const char* bytes;  // null: no file; "/": a folder
+        Language expected;
+    } cases[] = {
+        {"no file", nullptr, Language::French},
+        {"English", "[Param\xE9trage]\r\nLangue=en\r\n", Language::English},
+        {"French", "[Param\xE9trage]\r\nLangue=fr\r\n", Language::French},
+        {"unknown code", "[Param\xE9trage]\r\nLangue=xx\r\n", Language::French},
+        {"no section", "Langue=en\r\n", Language::French},
+        {"a folder", "/", Language::French},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path());
+        if (c.bytes && std::string(c.bytes) == "/")
+            fs::create_directories(path());
+        else if (c.bytes)
+            writeBytes(path(), c.bytes);
+        EXPECT_EQ(startupLanguage(path()), c.expected);
+        EXPECT_EQ(settingsFileExists(path()), c.bytes && std::string(c.bytes) != "/");
     }
 }
 

@@ -112,8 +112,8 @@ def soak(args, figures, log):
                 x.minimize_after_capture(proc)
                 capture_seconds += time.monotonic() - t0
             if i % 50 == 0:
-                rss = x.rss_kib(proc)
                 kib = resident_kib(proc.pid)
+                rss = kib["VmRSS"]
                 samples.append((i, rss))
                 parts.append((i, kib["RssAnon"], kib["RssFile"], kib["RssShmem"]))
                 log("  %4d captures, %3d saves, VmRSS %6d KiB (anonymous %6d, files %6d, shared %6d), %4.0f s" %

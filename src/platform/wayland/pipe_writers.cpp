@@ -46,11 +46,6 @@ PipeWriters::~PipeWriters()
     for (auto& w : writers_) w->thread.join();
 }
 
-void PipeWriters::start(int fd, Bytes bytes)
-{
-    start(fd, [bytes = std::move(bytes)] { return bytes; });
-}
-
 void PipeWriters::start(int fd, std::function<Bytes()> make)
 {
     const auto stall = stallLimit_;

@@ -22,10 +22,9 @@ public:
     PipeWriters& operator=(const PipeWriters&) = delete;
 
     using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-    // Writes every byte to `fd`, then closes it; takes the descriptor over.
-    void start(int fd, Bytes bytes);
-    // The same with the bytes `make` gives on the writer's thread; none (null) closes
-    // `fd` with nothing written. `make` must not throw.
+    // Writes every byte `make` gives, on the writer's thread, to `fd`, then closes it;
+    // takes the descriptor over. None (null) closes `fd` with nothing written. `make`
+    // must not throw.
     void start(int fd, std::function<Bytes()> make);
     // Other work on a thread of its own, waited for as the writers are (the making
     // of bytes ahead of their demand). `work` must not throw.

@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,16 +25,6 @@
 namespace pixalune {
 
 namespace {
-
-// ---- the settings file ----------------------------------------------------------
-
-// Only a regular file is a settings file: a folder or a pipe at its place is no
-// file at all, and the program starts in French as on a first run.
-bool settingsFileExists(const std::string& settingsPath)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(settingsPath, ec);
-}
 
 // ---- captions -------------------------------------------------------------------
 

@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 
 #include "capture/grabber.h"
 #include "platform/platform.h"
 #include "ui/main_window/appearance.h"
 #include "ui/main_window/main_window.h"
 #include "ui/selection_overlay/selection_overlay.h"
+#include "ui/widgets/device_pixels.h"
 #include "ui/widgets/front_window.h"
 #include "ui/widgets/program_end.h"
 
@@ -32,10 +32,10 @@ void placeExitPanelAt(SelectionOverlay& overlay, Point at)
 {
     Screen& screen = overlay.platform().screen();
     const qreal ratio = overlay.devicePixelRatioF();
-    const int areaWidth = static_cast<int>(std::ceil(screen.width() / ratio));
-    const int areaHeight = static_cast<int>(std::ceil(screen.height() / ratio));
-    const int cornerX = static_cast<int>(std::floor(at.x / ratio));
-    const int cornerY = static_cast<int>(std::floor(at.y / ratio));
+    const int areaWidth = unitsCovering(screen.width(), ratio);
+    const int areaHeight = unitsCovering(screen.height(), ratio);
+    const int cornerX = unitHolding(at.x, ratio);
+    const int cornerY = unitHolding(at.y, ratio);
     ColourPanel& panel = *overlay.exitPanel;
     const int left = std::max(0, std::min(cornerX - panel.width(), areaWidth - panel.width()));
     const int top = std::max(0, std::min(cornerY - panel.height(), areaHeight - panel.height()));

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/widgets/device_pixels.h"
+
 namespace pixalune {
 
 namespace {
@@ -17,10 +19,8 @@ QRect toQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 QRect BandLayer::toWidget(const Rect& r) const
 {
     const qreal ratio = devicePixelRatioF();
-    if (ratio == 1.0) return toQRect(r);
-    const int left = static_cast<int>(std::floor(r.left / ratio)), top = static_cast<int>(std::floor(r.top / ratio));
-    const int right = static_cast<int>(std::ceil(r.right / ratio)), bottom = static_cast<int>(std::ceil(r.bottom / ratio));
-    return QRect(left, top, right - left, bottom - top);
+    const int left = unitHolding(r.left, ratio), top = unitHolding(r.top, ratio);
+    return QRect(left, top, unitsCovering(r.right, ratio) - left, unitsCovering(r.bottom, ratio) - top);
 }
 
 // The device pixels an area of the sheet covers.
@@ -44,7 +44,7 @@ void BandLayer::resetSize(int width, int height)
     buffer_.reset(width, height);
     bandDirty_ = QRegion();
     const qreal ratio = devicePixelRatioF();
-    setGeometry(0, 0, static_cast<int>(std::ceil(width / ratio)), static_cast<int>(std::ceil(height / ratio)));
+    setGeometry(0, 0, unitsCovering(width, ratio), unitsCovering(height, ratio));
 }
 
 void BandLayer::toggleOutline(Point a, Point b)

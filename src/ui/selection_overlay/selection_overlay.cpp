@@ -3,9 +3,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
-#include <cmath>
 
 #include "ui/selection_overlay/band_layer.h"
+#include "ui/widgets/device_pixels.h"
 #include "capture/grabber.h"
 #include "ui/main_window/main_window.h"
 #include "ui/widgets/front_window.h"
@@ -129,8 +129,8 @@ void SelectionOverlay::startUp()
     // The picture and the band count in the screen's own pixels; a scaled output's
     // window is counted in larger units, as many fewer of them.
     const qreal ratio = devicePixelRatioF();
-    const int windowWidth = static_cast<int>(std::ceil(width / ratio));
-    const int windowHeight = static_cast<int>(std::ceil(height / ratio));
+    const int windowWidth = unitsCovering(width, ratio);
+    const int windowHeight = unitsCovering(height, ratio);
     setGeometry(origin.x, origin.y, windowWidth, windowHeight);
     frozenScreen->setDevicePixels(true);
     frozenScreen->setGeometry(0, 0, windowWidth, windowHeight);

@@ -7,12 +7,12 @@
 #include <QStyleOptionFocusRect>
 #include <QVariant>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <qdrawutil.h>
 
 #include "layout/layout.h"
 #include "platform/qt/bitmap_image.h"
+#include "ui/widgets/device_pixels.h"
 
 namespace pixalune {
 
@@ -331,7 +331,7 @@ QPoint PictureBox::eventPosition(const QMouseEvent* event) const
     if (!devicePixels_) return pos.toPoint();
     // The device pixel under the pointer: the one whose area holds the position.
     const qreal ratio = devicePixelRatioF();
-    return QPoint(static_cast<int>(std::floor(pos.x() * ratio)), static_cast<int>(std::floor(pos.y() * ratio)));
+    return QPoint(devicePixelAt(pos.x(), ratio), devicePixelAt(pos.y(), ratio));
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
