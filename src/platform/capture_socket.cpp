@@ -63,6 +63,14 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+// The folder a path names its file in.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 std::string systemError(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
 using Clock = std::chrono::steady_clock;
@@ -131,11 +139,12 @@ std::string_view captureCommandWord(CaptureCommand command)
     return {};
 }
 
-std::string captureSocketPath()
+std::string captureSocketPath(const std::string& lockFolder)
 {
-    const std::string dir = userPrivateDirectory();
-    return dir.empty() ? std::string() : dir + "/" + kSocketName;
+    return lockFolder.empty() ? std::string() : lockFolder + "/" + kSocketName;
 }
+
+std::string captureSocketPath() { return captureSocketPath(userPrivateDirectory()); }
 
 std::string captureRequestLine(CaptureCommand command)
 {
@@ -196,6 +205,11 @@ std::unique_ptr<CaptureSocketServer> CaptureSocketServer::listen(const std::stri
     sockaddr_un address{};
     if (!fillAddress(path, address)) {
         error = path.empty() ? "no private runtime directory" : "socket path too long: " + path;
+        return nullptr;
+    }
+    // Another user who could write to the folder could swap the socket for one of theirs.
+    if (const std::string folder = folderOf(path); !isFolderOnlyUserCanWrite(folder, ::geteuid())) {
+        error = folder + " is not a folder only this user can write to";
         return nullptr;
     }
     struct stat st {};

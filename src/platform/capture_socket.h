@@ -25,7 +25,12 @@ std::string_view captureCommandWord(CaptureCommand command);
 
 constexpr std::size_t kMaxLineLength = 256;
 
-// The socket's path in the user's private directory; empty when there is none.
+// Where the socket is: in the folder the running copy took its single-instance
+// lock in, and nowhere else, so that a copy that holds no lock listens nowhere.
+// Empty for an empty folder. The one rule both ends follow.
+std::string captureSocketPath(const std::string& lockFolder);
+// The socket of this user's running copy, for a client: its lock is in the user's
+// private directory. Empty when there is none.
 std::string captureSocketPath();
 
 std::string captureRequestLine(CaptureCommand command);
@@ -54,8 +59,9 @@ private:
 class CaptureSocketServer {
 public:
     // Binds and listens at `path` (mode 0600), replacing a socket left by a copy that
-    // died; nullptr with `error` set when it cannot. The caller holds the
-    // single-instance lock, so no other copy listens there.
+    // died; nullptr with `error` set when it cannot, or when the folder is not one
+    // only this user can write to. The caller holds the single-instance lock in that
+    // folder, so no other copy listens there.
     static std::unique_ptr<CaptureSocketServer> listen(const std::string& path, std::string& error);
     ~CaptureSocketServer();
     CaptureSocketServer(const CaptureSocketServer&) = delete;

@@ -12,6 +12,10 @@ public:
 
     // Takes the per-user single-instance lock; false when another copy holds it.
     virtual bool acquireInstanceLock(const std::string& name) = 0;
+    // The folder the lock is held in: a folder only this user can write to, where the
+    // capture command's socket may live. Empty while no lock is held (a copy that
+    // found no private place for it runs unguarded).
+    virtual std::string instanceLockFolder() const = 0;
     virtual void beep() = 0;
     virtual void sleep(int milliseconds) = 0;
     // Lets pending window-system events (hotkeys, tray clicks, repaints) run.

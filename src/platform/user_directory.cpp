@@ -35,6 +35,13 @@ std::string homeOf(uid_t user)
 
 }  // namespace
 
+bool isFolderOnlyUserCanWrite(const std::string& path, uid_t user)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user &&
+           (st.st_mode & 022) == 0;
+}
+
 PrivateDirectoryPlaces currentPrivateDirectoryPlaces()
 {
     PrivateDirectoryPlaces places;
@@ -49,10 +56,7 @@ PrivateDirectoryPlaces currentPrivateDirectoryPlaces()
 
 std::string userPrivateDirectory(const PrivateDirectoryPlaces& places)
 {
-    struct stat st {};
-    if (!places.runtimeDirectory.empty() && ::stat(places.runtimeDirectory.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode) && st.st_uid == places.user)
-        return places.runtimeDirectory;
+    if (isFolderOnlyUserCanWrite(places.runtimeDirectory, places.user)) return places.runtimeDirectory;
     const std::string user = std::to_string(places.user);
     if (std::string dir = privateFolder(places.sharedTemporary + "/pixalune-" + user, places.user); !dir.empty())
         return dir;

@@ -16,10 +16,15 @@ struct PrivateDirectoryPlaces {
     uid_t user = 0;
 };
 
+// A folder no one but `user` can change: a folder (reached through links), owned by
+// the user, that neither its group nor anyone else may write to.
+bool isFolderOnlyUserCanWrite(const std::string& path, uid_t user);
+
 // The places of the calling process: its environment, /tmp, its home folder.
 PrivateDirectoryPlaces currentPrivateDirectoryPlaces();
 
-// The session's runtime directory when it belongs to the user; else a folder of our
+// The session's runtime directory when it belongs to the user and no one else may
+// write to it; else a folder of our
 // own in the shared temporary folder (created with mode 0700); else, when someone
 // else holds that name there (a folder, a link or a file they planted), a folder of
 // our own under the home folder, so that the single-instance lock still holds.

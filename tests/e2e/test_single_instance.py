@@ -3,6 +3,8 @@ the first copy keeps running; a copy killed outright does not block the next; wh
 another user plants where the lock would live does not let two copies run."""
 import os
 import shutil
+import socket
+import stat
 import subprocess
 import sys
 import unittest
@@ -126,6 +128,55 @@ class HostileRuntimeFolderTest(unittest.TestCase):
                     self.assertEqual(os.stat(os.path.dirname(locks[0])).st_mode & 0o777, 0o700)
                 finally:
                     remove_planted(planted)
+
+    def test_the_capture_socket_is_made_only_beside_the_lock_never_in_the_planted_folder(self):
+        """Another user's open folder at our name, with a link where the lock would be:
+        the lock and the capture command's socket both go to the private folder in the
+        home, and `pixalune --capture` reaches the copy there."""
+        user = ensure_test_user(LOCK_USER)
+        other = ensure_test_user(OTHER_USER)
+        planted = "/tmp/pixalune-%d" % user.pw_uid
+        with XSession(width=800, height=600, tray=True) as x:
+            remove_planted(planted)
+            self.plant("an open folder", planted, other)
+            target = os.path.join(x.tmp, "link-target")
+            subprocess.run(["ln", "-s", target, os.path.join(planted, "MonMutexProject1.lock")], check=True,
+                           timeout=30, user=other.pw_uid, group=other.pw_gid, extra_groups=[])
+            try:
+                home = os.path.join(x.tmp, "user-home")
+                os.makedirs(home)
+                os.chown(home, user.pw_uid, user.pw_gid)
+                binary = os.path.join(x.tmp, "pixalune")
+                shutil.copyfile(PIXALUNE_BIN, binary)
+                os.chmod(binary, 0o755)
+                os.chmod(x.tmp, 0o755)
+                env = dict(x.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           USER=user.pw_name, LOGNAME=user.pw_name)
+                env.pop("XDG_RUNTIME_DIR", None)
+                as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": [], "cwd": home}
+                private = os.path.join(home, ".cache", "pixalune-%s-%d" % (socket.gethostname(), user.pw_uid))
+                sock = os.path.join(private, "pixalune-capture.socket")
+
+                first = x.spawn("pixalune", [binary], env=env, **as_user)
+                wait_until(lambda: os.path.exists(sock) or first.poll() is not None, 90, "the capture socket")
+                self.assertIsNone(first.poll(), "the copy ended")
+                self.assertEqual(sorted(os.listdir(planted)), ["MonMutexProject1.lock"])
+                self.assertTrue(os.path.islink(os.path.join(planted, "MonMutexProject1.lock")))
+                self.assertFalse(os.path.lexists(target))
+                self.assertTrue(os.path.exists(os.path.join(private, "MonMutexProject1.lock")))
+                st = os.lstat(sock)
+                self.assertTrue(stat.S_ISSOCK(st.st_mode))
+                self.assertEqual((st.st_mode & 0o777, st.st_uid), (0o600, user.pw_uid))
+                self.assertEqual(os.stat(private).st_mode & 0o777, 0o700)
+
+                r = subprocess.run([binary, "--capture", "screen"], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=90, **as_user)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                wait_until(lambda: x.main_window(first), 20, "the main window after --capture screen")
+                self.assertEqual(sorted(os.listdir(planted)), ["MonMutexProject1.lock"])
+                self.assertIsNone(first.poll())
+            finally:
+                remove_planted(planted)
 
 
 def remove_planted(path):

@@ -269,6 +269,43 @@ TEST_F(CaptureSocketTest, SocketPath_IsInTheUsersPrivateDirectory_BesideTheLock)
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.string());
     EXPECT_EQ(userPrivateDirectory(), dir.string());
     EXPECT_EQ(captureSocketPath(), path);
+    EXPECT_EQ(captureSocketPath(dir.string()), path);
+    // No lock held, no place to listen: not the current folder, not the root.
+    EXPECT_EQ(captureSocketPath(std::string()), "");
+}
+
+TEST_F(CaptureSocketTest, Listen_OnlyInAFolderNoOtherUserCanWriteTo)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool othersFolder;
+        bool listens;
+    };
+    const Case cases[] = {
+        {"private", 0700, false, true},
+        {"readable by all", 0755, false, true},
+        {"open to its group", 0770, false, false},
+        {"open to all", 0777, false, false},
+        {"shared, with the sticky bit", 01777, false, false},
+        {"another user's private folder", 0700, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersFolder && ::geteuid() != 0) continue;  // a folder of someone else's needs root
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(dir.c_str(), c.othersFolder ? kOtherUid : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        std::string error;
+        auto server = CaptureSocketServer::listen(path, error);
+        EXPECT_EQ(server != nullptr, c.listens) << error;
+        if (!c.listens) {
+            EXPECT_NE(error.find(dir.string()), std::string::npos) << error;
+            EXPECT_TRUE(fs::is_empty(dir));
+        }
+        server.reset();
+        ASSERT_EQ(::chown(dir.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+    }
 }
 
 TEST_F(CaptureSocketTest, Listen_MakesASocketOfMode0600_AndRemovesItWhenItEnds)

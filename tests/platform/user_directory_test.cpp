@@ -60,9 +60,22 @@ TEST_F(UserDirectoryTest, TheUsersOwnRuntimeDirectoryComesFirst)
     EXPECT_FALSE(fs::exists(inTmp()));
 }
 
+TEST_F(UserDirectoryTest, ARuntimeDirectoryOthersMayRead_IsStillOurs)
+{
+    ASSERT_EQ(::chmod((root_ + "/runtime").c_str(), 0755), 0);
+    places_.runtimeDirectory = root_ + "/runtime";
+    EXPECT_EQ(userPrivateDirectory(places_), root_ + "/runtime");
+}
+
 TEST_F(UserDirectoryTest, WithoutAUsableRuntimeDirectory_AFolderOfOurOwnInTmp)
 {
-    for (const std::string runtime : {std::string(), root_ + "/missing", root_ + "/foreign"}) {
+    const std::string groupWritable = root_ + "/group-writable", openToAll = root_ + "/open", shared = root_ + "/shared";
+    for (const auto& [folder, mode] : {std::pair{groupWritable, 0770}, {openToAll, 0777}, {shared, 01777}}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    for (const std::string& runtime :
+         {std::string(), root_ + "/missing", groupWritable, openToAll, shared, root_ + "/foreign"}) {
         SCOPED_TRACE(runtime);
         if (runtime == root_ + "/foreign") {
             fs::create_directory(runtime);

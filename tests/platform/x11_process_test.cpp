@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,40 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone)
     EXPECT_TRUE(second.process().acquireInstanceLock("AnotherName"));
     first.reset();
     EXPECT_TRUE(second.process().acquireInstanceLock("MonMutexProject1"));
+}
+
+// The capture command's socket goes where the lock is held, so the folder is known
+// only while the lock is: never for a copy that was refused or runs unguarded.
+TEST(InstanceLock, TheFolderItIsHeldIn_IsKnownOnlyWhileHeld)
+{
+    TempDir runtime;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
+    X11Platform first, second;
+    EXPECT_EQ(first.process().instanceLockFolder(), "");
+    ASSERT_TRUE(first.process().acquireInstanceLock("MonMutexProject1"));
+    EXPECT_EQ(first.process().instanceLockFolder(), runtime.path);
+    EXPECT_FALSE(second.process().acquireInstanceLock("MonMutexProject1"));
+    EXPECT_EQ(second.process().instanceLockFolder(), "");
+}
+
+TEST(InstanceLock, ALinkAtTheLocksName_IsNotFollowed_AndTheCopyHoldsNoFolder)
+{
+    TempDir runtime, elsewhere;
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
+    const std::string target = elsewhere.path + "/target";
+    fs::create_symlink(target, runtime.path + "/MonMutexProject1.lock");
+    X11Platform p;
+    ::testing::internal::CaptureStderr();
+    // Start-up goes on, unguarded, as after any other failure to make the lock.
+    EXPECT_TRUE(p.process().acquireInstanceLock("MonMutexProject1"));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.process().instanceLockFolder(), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_symlink(runtime.path + "/MonMutexProject1.lock"));
+    EXPECT_EQ(said.rfind("pixalune: cannot open the single-instance lock " + runtime.path + "/MonMutexProject1.lock: ", 0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(InstanceLock, EachUserDirectoryHoldsItsOwnLock)

@@ -53,6 +53,7 @@ public:
 
     // ---- what the tests set and read -------------------------------------
     bool otherInstanceRunning = false;
+    std::string lockFolder;   // where the lock is held; empty for an unguarded copy
     int beeps = 0;
     std::vector<int> sleeps;
     std::vector<std::string> openedUrls;
@@ -120,6 +121,7 @@ public:
 
     // ---- Process ----------------------------------------------------------
     bool acquireInstanceLock(const std::string& name) override;
+    std::string instanceLockFolder() const override { return lockFolder; }
     void beep() override { ++beeps; }
     void sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     void processMessages() override;

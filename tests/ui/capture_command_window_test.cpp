@@ -3,6 +3,8 @@
 // with its message before the error box shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,37 @@ TEST_F(CaptureCommandWindowTest, AFailure_IsAnsweredBeforeTheErrorBox_WhichStill
         EXPECT_EQ(fake.shownDialogs[0].text, EClipboardException().what());
         EXPECT_EQ(window->captureState(), CaptureState::Idle);
     }
+}
+
+// The socket is made where the single-instance lock is held, and a copy that holds
+// none listens nowhere: no other folder is safe from other users.
+TEST_F(CaptureCommandWindowTest, TheCopyListensInTheFolderOfItsLock_AndNowhereWithoutOne)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/pixalune-lock-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+
+    fake.lockFolder = folder;
+    auto listener = listenForCaptureCommands(*window);
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(listener->path(), folder + "/pixalune-capture.socket");
+    EXPECT_TRUE(fs::is_socket(listener->path()));
+    listener.reset();
+
+    fake.lockFolder.clear();
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    ::testing::internal::CaptureStderr();
+    listener = listenForCaptureCommands(*window);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::current_path(before);
+    EXPECT_EQ(listener, nullptr);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(said,
+              "pixalune: pixalune --capture is unavailable: this copy holds no single-instance lock in a private "
+              "folder, the only place it listens\n");
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -33,14 +34,23 @@ bool QtProcess::acquireInstanceLock(const std::string& name)
         return true;
     }
     const std::string path = dir + "/" + name + ".lock";
+    // Not through a link: whatever is planted at the lock's name is left as it is.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
+    if (fd < 0) {
+        std::fprintf(stderr, "pixalune: cannot open the single-instance lock %s: %s; another copy may run\n",
+                     path.c_str(), std::strerror(errno));
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return !held;
+        if (error == EWOULDBLOCK) return false;
+        std::fprintf(stderr, "pixalune: cannot take the single-instance lock %s: %s; another copy may run\n",
+                     path.c_str(), std::strerror(error));
+        return true;
     }
     lockFd_ = fd;
+    lockFolder_ = dir;
     return true;
 }
 

@@ -18,6 +18,7 @@ public:
     QtProcess& operator=(const QtProcess&) = delete;
 
     bool acquireInstanceLock(const std::string& name) override;
+    std::string instanceLockFolder() const override { return lockFolder_; }
     void beep() override;
     void sleep(int milliseconds) override;
     void processMessages() override;
@@ -28,6 +29,7 @@ public:
 
 private:
     int lockFd_ = -1;
+    std::string lockFolder_;
 };
 
 }  // namespace pixalune

@@ -49,9 +49,16 @@ void runCaptureCommand(MainWindow& window, CaptureCommand command, const Capture
 
 std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window)
 {
+    const std::string lockFolder = window.platform().process().instanceLockFolder();
+    if (lockFolder.empty()) {
+        // Any other folder might be another user's, who could answer in our place.
+        std::fprintf(stderr, "pixalune: pixalune --capture is unavailable: this copy holds no single-instance lock "
+                             "in a private folder, the only place it listens\n");
+        return nullptr;
+    }
     std::string error;
     auto listener = CaptureListener::start(
-        captureSocketPath(),
+        captureSocketPath(lockFolder),
         [&window](CaptureCommand command, const CaptureListener::Answer& answer) {
             runCaptureCommand(window, command, answer);
         },

@@ -14,8 +14,9 @@ class MainWindow;
 // answered before the error box shows, so that the asking command ends at once.
 void runCaptureCommand(MainWindow& window, CaptureCommand command, const CaptureListener::Answer& answer);
 
-// Starts listening for the command beside the single-instance lock; on failure says
-// why on standard error and returns nullptr (the program goes on without it).
+// Starts listening for the command in the folder the single-instance lock is held
+// in; with no lock held, or on failure, says why on standard error and returns
+// nullptr (the program goes on without it).
 std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window);
 
 // The one line on standard error, when Print cannot be had as a global shortcut,
