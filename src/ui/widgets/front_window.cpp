@@ -16,6 +16,16 @@ QPointer<QWidget>& lastActive()
 
 bool unmanaged(const QWidget* w) { return w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint); }
 
+// A window the desktop minimized is still visible to Qt, so showing it does
+// nothing: it comes back only once its minimized state is cleared (on X11 Qt maps
+// it again, which takes it out of the iconic state, and activates it once it is
+// mapped). Nothing waits for the desktop: one that ignores the request leaves the
+// window where it is, and the caller goes on.
+void restoreIfMinimized(QWidget* w)
+{
+    if (w->windowState().testFlag(Qt::WindowMinimized)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
 // The window manager neither focuses nor stacks an unmanaged window: ask for
 // the keyboard directly.
 void activate(QWidget* w)
@@ -69,6 +79,8 @@ void showAndActivate(QWidget* window)
     ensureTracking();
     if (!window) return;
     window = window->window();
+    // Before showing: a hidden window shown while still minimized would come back minimized.
+    restoreIfMinimized(window);
     window->show();
     window->raise();
     lastActive() = window;
@@ -89,6 +101,7 @@ void bringApplicationToFront()
 {
     QWidget* w = frontCandidate();
     if (!w) return;
+    restoreIfMinimized(w);
     w->raise();
     activate(w);
 }

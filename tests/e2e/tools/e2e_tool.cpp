@@ -7,6 +7,9 @@
 //   keygrab hold                                grabs Print and Alt+Print until killed
 //   tray                                        shows a tray icon; prints "activate" or "context"
 //                                               on each left click or context request
+//   iconic WINDOW                               marks a window iconic (WM_STATE), as a window
+//                                               manager does, without unmapping it: the state a
+//                                               manager leaves when it ignores the un-minimize
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +19,7 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -221,6 +225,27 @@ int keygrab(int argc, char** argv)
     return 2;
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
+        &free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+int iconic(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Conn x;
+    if (!x.c || xcb_connection_has_error(x.c)) return 3;
+    const auto window = static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0));
+    const xcb_atom_t wmState = internAtom(x.c, "WM_STATE");
+    const uint32_t iconicState[] = {3 /* IconicState */, XCB_NONE};
+    auto cookie = xcb_change_property_checked(x.c, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, iconicState);
+    std::unique_ptr<xcb_generic_error_t, decltype(&free)> err(xcb_request_check(x.c, cookie), &free);
+    return err ? 4 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -230,5 +255,6 @@ int main(int argc, char** argv)
     if (!std::strcmp(argv[1], "screenshot")) return screenshot(argc, argv);
     if (!std::strcmp(argv[1], "keygrab")) return keygrab(argc, argv);
     if (!std::strcmp(argv[1], "tray")) return tray(argc, argv);
+    if (!std::strcmp(argv[1], "iconic")) return iconic(argc, argv);
     return 2;
 }
