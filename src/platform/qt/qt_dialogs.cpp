@@ -53,6 +53,10 @@ class CentredMessageBox : public QMessageBox {
 public:
     CentredMessageBox(QWidget* owner, const QRect& screen) : QMessageBox(owner), screen_(screen) {}
 
+    // The box's own window, made before it shows. Not through winId(): on a window
+    // with a parent, that would turn every child of the owner into a native window.
+    void makeWindow() { create(); }
+
 protected:
     void showEvent(QShowEvent* event) override
     {
@@ -101,7 +105,10 @@ MessageAnswer QtDialogs::showMessage(const std::string& text, MessageKind kind, 
     box.setDefaultButton(yes ? yes : ok);
     box.setEscapeButton(no ? no : ok);
 
-    if (announceText_) announceText_(box, shown);
+    if (announceText_) {
+        box.makeWindow();
+        announceText_(box, shown);
+    }
     box.exec();
     returnFocusToOwner();
 

@@ -20,7 +20,8 @@ class QtDialogs final : public Dialogs {
 public:
     // `screenArea` gives the rectangle message boxes are centred on, in Qt's window
     // coordinates; `announceText`, when given, is told each box's text before it
-    // shows, for tools outside the program to read it.
+    // shows, for tools outside the program to read it: the box's own window exists
+    // by then (QWidget::windowHandle()).
     QtDialogs(QtPrinter& printer, std::function<QRect()> screenArea,
               std::function<void(QWidget& box, const QString& text)> announceText = {});
 

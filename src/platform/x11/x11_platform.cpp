@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -14,11 +15,14 @@ namespace pixalune {
 namespace {
 
 // The box's text as a property of its X window, so that tools outside the
-// program (and the end-to-end tests) can read what it says.
+// program (and the end-to-end tests) can read what it says. The box's window is
+// made already: QWidget::winId() would mark the box a native widget, and Qt makes
+// every child of a native widget's parent (here the box's owner) native with it.
 void publishText(QWidget& box, const QString& text)
 {
     xcb_connection_t* c = qtConnection();
-    if (!c) return;
+    const QWindow* window = box.windowHandle();
+    if (!c || !window) return;
     auto intern = [c](const char* name) {
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -30,7 +34,7 @@ void publishText(QWidget& box, const QString& text)
     const xcb_atom_t utf8 = intern("UTF8_STRING");
     if (property == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
     const QByteArray bytes = text.toUtf8();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(box.winId()), property, utf8, 8,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), property, utf8, 8,
                         static_cast<uint32_t>(bytes.size()), bytes.constData());
     xcb_flush(c);
 }
