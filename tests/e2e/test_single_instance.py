@@ -178,6 +178,68 @@ class HostileRuntimeFolderTest(unittest.TestCase):
             finally:
                 remove_planted(planted)
 
+    def test_with_no_private_folder_at_all_the_copy_runs_unguarded_and_listens_nowhere(self):
+        """Another user's file at our name in /tmp and a home that is no folder: no place
+        is private. The copy runs, says on standard error that it is unguarded and that
+        --capture is unavailable, and makes no socket anywhere."""
+        user = ensure_test_user(LOCK_USER)
+        other = ensure_test_user(OTHER_USER)
+        planted = "/tmp/pixalune-%d" % user.pw_uid
+        with XSession(width=800, height=600, tray=True) as x:
+            remove_planted(planted)
+            self.plant("a file", planted, other)
+            try:
+                home = os.path.join(x.tmp, "not-a-folder")
+                with open(home, "w") as f:
+                    f.write("a home that is a file")
+                os.chown(home, user.pw_uid, user.pw_gid)
+                binary = os.path.join(x.tmp, "pixalune")
+                shutil.copyfile(PIXALUNE_BIN, binary)
+                os.chmod(binary, 0o755)
+                os.chmod(x.tmp, 0o755)
+                env = dict(x.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                           USER=user.pw_name, LOGNAME=user.pw_name)
+                env.pop("XDG_RUNTIME_DIR", None)
+                as_user = {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": [], "cwd": x.tmp}
+                log_path = os.path.join(x.tmp, "unguarded.err")
+                with open(log_path, "wb") as log:
+                    proc = x.spawn("pixalune", [binary], env=env, stderr=log, **as_user)
+
+                def said():
+                    with open(log_path, "rb") as f:
+                        return f.read().decode()
+                wait_until(lambda: "--capture is unavailable" in said() or proc.poll() is not None, 90,
+                           "the line saying --capture is unavailable")
+                self.assertIsNone(proc.poll(), "the copy ended")
+                lines = said().splitlines()
+                self.assertIn("pixalune: no private folder for the single-instance lock; another copy may run", lines)
+                self.assertIn("pixalune: pixalune --capture is unavailable: this copy holds no single-instance lock "
+                              "in a private folder, the only place it listens", lines)
+                self.assertFalse(os.path.isdir(planted))
+                self.assertEqual([p for p in bound_socket_paths(proc.pid) if "pixalune-capture" in p], [])
+                r = subprocess.run([binary, "--capture", "screen"], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=90, **as_user)
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stderr.decode().startswith("pixalune: Pixalune is not running"), r.stderr)
+                self.assertIsNone(proc.poll())
+            finally:
+                remove_planted(planted)
+
+
+def bound_socket_paths(pid):
+    """The paths of the local sockets the process holds open."""
+    inodes = set()
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            link = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if link.startswith("socket:["):
+            inodes.add(link[len("socket:["):-1])
+    with open("/proc/net/unix") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    return [row[7] for row in rows if len(row) >= 8 and row[6] in inodes]
+
 
 def remove_planted(path):
     if os.path.isdir(path) and not os.path.islink(path):
