@@ -48,6 +48,10 @@ SAVE_FILTERS = [
 ]
 
 
+# How long the save dialog is given to act on an Enter before it is taken as lost:
+# far above what the sanitizer build takes on a loaded machine (about 2 s).
+ENTER_ACTED_ON = 10
+
 # The titles of the program's message boxes (the framework's French ones).
 MESSAGE_BOX_TITLES = ("Information", "Erreur", "Avertissement", "Confirmation")
 
@@ -415,16 +419,50 @@ class XSession:
                 pass  # the folder changed meanwhile: no list to close
 
         self.close_completion_list(proc, dialog, timeout)
-        self.xdotool("key", "Return")
+        self.accept_save_dialog(proc, dialog, timeout)
+
+    def accept_save_dialog(self, proc, dialog, timeout=30):
+        """Enter until the dialog has closed. The name field's completion list can still
+        show after the look above, once the program has read the typed folder: it then
+        takes the Enter and only closes itself, and the dialog stays, as for a user. Enter
+        is pressed again only while the dialog still has the keyboard and after it has had
+        time to act on the last one, so that no Enter reaches what the save shows next."""
+        deadline = time.monotonic() + timeout
+        presses = 0
+        while True:
+            self.close_completion_list(proc, dialog, max(1.0, deadline - time.monotonic()))
+            self.focus_window(dialog, max(1.0, deadline - time.monotonic()))
+            self.xdotool("key", "Return")
+            presses += 1
+            try:
+                wait_until(lambda: dialog not in self.find_windows(name=SAVE_DIALOG_TITLES, visible=True),
+                           max(1.0, min(ENTER_ACTED_ON, deadline - time.monotonic())), "the save dialog to close")
+                return presses
+            except TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise TimeoutExpired("the save dialog stayed open after %d presses of Enter in %.1fs"
+                                         % (presses, timeout)) from None
+
+    def focus_window(self, window, timeout=20):
+        """Activates `window` and waits until the server gives it the keyboard: keys sent
+        before then go to the window that had it."""
+        def focused():
+            if self.xdotool("getwindowfocus", "-f", check=False) == str(window):
+                return True
+            self.xdotool("windowactivate", "--sync", window, check=False)
+            return False
+        wait_until(focused, timeout, "window %d to have the keyboard" % window, interval=0.2)
 
     def close_completion_list(self, proc, dialog, timeout=30):
         def closed():
             if not self.popup_windows(proc):
                 return True
             # A click on the dialog's margin closes the list, as a user would; should the
-            # list have closed by itself meanwhile, the click lands on nothing.
+            # list have closed by itself meanwhile, the click lands on nothing. No --sync:
+            # the pointer is often already there, and xdotool then waits 15 s for a motion
+            # that never comes; the server moves it before it clicks anyway.
             left, top, _, height = self.window_geometry(dialog)
-            self.xdotool("mousemove", "--sync", left + 2, top + height - 2, "click", 1)
+            self.xdotool("mousemove", left + 2, top + height - 2, "click", 1)
             return False
         wait_until(closed, timeout, "the name field's completion list to close", interval=1)
 
