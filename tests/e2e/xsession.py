@@ -12,6 +12,7 @@ import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -437,6 +438,8 @@ class XSession:
             try:
                 wait_until(lambda: dialog not in self.find_windows(name=SAVE_DIALOG_TITLES, visible=True),
                            max(1.0, min(ENTER_ACTED_ON, deadline - time.monotonic())), "the save dialog to close")
+                if presses > 1:
+                    print("the save dialog closed on the Enter pressed %d times" % presses, file=sys.stderr)
                 return presses
             except TimeoutExpired:
                 if time.monotonic() > deadline:
