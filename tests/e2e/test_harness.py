@@ -4,7 +4,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import XSession, wait_until  # noqa: E402
+from xsession import SAVE_DIALOG_TITLES, XSession, wait_until  # noqa: E402
 
 
 class HarnessTest(unittest.TestCase):
@@ -47,6 +47,29 @@ class HarnessTest(unittest.TestCase):
             self.assertIsNotNone(proc.poll(), "process %d still running" % proc.pid)
         self.assertIsNone(x.tmp)
 
+    def test_an_enter_that_never_reaches_the_save_dialog_is_pressed_again(self):
+        with XSession(width=1280, height=800, tray=True) as x:
+            x.show_pattern()
+            out = os.path.join(x.tmp, "out")
+            os.makedirs(out)
+            existing = os.path.join(out, "shot.png")
+            open(existing, "wb").close()
+            proc = x.start_pixalune()
+            dialog = x.open_save_dialog(x.press_print(proc))
+            x.focus_window(dialog)
+            x.xdotool("key", "Tab", "Home", *(["Down"] * 4), "shift+Tab", "ctrl+a")
+            x.type_text(os.path.join(out, "shot"))
+            # The first Enter is lost on its way, as one a completion list takes.
+            real_xdotool, lost = x.xdotool, []
+            x.xdotool = lambda *a, **k: lost.append(a) if a == ("key", "Return") and not lost else real_xdotool(*a, **k)
+
+            self.assertEqual(x.accept_save_dialog(proc, dialog), 2)
+            self.assertEqual(lost, [("key", "Return")])
+            boxes = wait_until(lambda: x.message_boxes(proc), 30, "the replace question")
+            self.assertEqual([(title, text) for _, title, text in boxes],
+                             [("Confirmation", existing + " existe déjà.\nVoulez-vous le remplacer ?")])
+            x.answer_box(proc, boxes[0][0], "Escape")
+            self.assertEqual(os.path.getsize(existing), 0)
 
 if __name__ == "__main__":
     unittest.main()
