@@ -423,11 +423,13 @@ class XSession:
         self.accept_save_dialog(proc, dialog, timeout)
 
     def accept_save_dialog(self, proc, dialog, timeout=30):
-        """Enter until the dialog has closed. The name field's completion list can still
-        show after the look above, once the program has read the typed folder: it then
-        takes the Enter and only closes itself, and the dialog stays, as for a user. Enter
-        is pressed again only while the dialog still has the keyboard and after it has had
-        time to act on the last one, so that no Enter reaches what the save shows next."""
+        """Enter until the dialog has closed. On a loaded machine an Enter can be lost: the
+        sanitizer build was seen with the dialog still open after it, the name typed, the
+        keyboard on the dialog and no list shown. The likely taker is the name field's
+        completion list, which comes and goes as the program reads the typed folders,
+        later than the typing. Enter is pressed again only while the dialog still has the
+        keyboard and after it has had time to act on the last one, so that no Enter
+        reaches what the save shows next."""
         deadline = time.monotonic() + timeout
         presses = 0
         while True:
