@@ -535,7 +535,11 @@ class XSession:
                 continue
 
     def minimize_after_save(self, proc, timeout=20):
-        """After a save the focus is on Minimize: Enter hides the main window."""
+        """After a save the focus is on Minimize: Enter hides the main window. The program
+        gives the keyboard back to its main window once the dialog has gone, later on a
+        loaded machine; an Enter sent before then goes to the window below."""
+        main = wait_until(lambda: self.main_window(proc), timeout, "the main window")
+        self.focus_window(main, timeout)
         self.xdotool("key", "Return")
         wait_until(lambda: not self.main_window(proc), timeout, "the main window to hide")
 
