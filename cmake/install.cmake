@@ -41,6 +41,7 @@ endforeach()
 add_custom_target(pixalune_gzipped_docs ALL DEPENDS ${PIXALUNE_GZIPPED})
 
 install(TARGETS pixalune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pixalune_program RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pixalune)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES resources/icons/pixalune-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pixalune.png)

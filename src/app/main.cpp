@@ -3,10 +3,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <wayland-client.h>
@@ -14,9 +12,9 @@
 
 #include "app/command_line.h"
 #include "app/platform_choice.h"
+#include "app/quick_answers.h"
 #include "errors/errors.h"
 #include "i18n/language_setting.h"
-#include "platform/capture_socket.h"
 #include "platform/qt/qt_dialog_state.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
@@ -100,48 +98,15 @@ std::unique_ptr<pixalune::QtPlatform> makePlatform(pixalune::SessionPlatform cho
     }
 }
 
-// A closed or full standard output is an error like any other, not a silent success.
-int printAnswer(const std::string& text)
-{
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "pixalune: cannot write to standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
-}
-
-pixalune::CaptureCommand captureCommandFor(pixalune::CaptureRequest request)
-{
-    using pixalune::CaptureCommand, pixalune::CaptureRequest;
-    switch (request) {
-    case CaptureRequest::Window: return CaptureCommand::Window;
-    case CaptureRequest::Selection: return CaptureCommand::Selection;
-    case CaptureRequest::Screen:
-    case CaptureRequest::None: break;
-    }
-    return CaptureCommand::Screen;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     using namespace pixalune;
-    // Before the display, the lock and the settings: --help and --version answer anywhere.
+    // Before the display, the lock and the settings: --help, --version and --capture
+    // answer anywhere (the `pixalune` launcher answers them before this program starts).
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    switch (commandLine.action) {
-    case CommandLineAction::ShowHelp:
-        return printAnswer(usageText());
-    case CommandLineAction::ShowVersion:
-        return printAnswer(versionText());
-    case CommandLineAction::Refuse:
-        std::fprintf(stderr, "%s\n", commandLine.error.c_str());
-        return kUsageExitStatus;
-    case CommandLineAction::Run:
-        break;
-    }
-    // A request for the running copy: no display, no lock, no window of its own.
-    if (commandLine.capture != CaptureRequest::None) return runCaptureClient(captureCommandFor(commandLine.capture));
+    if (const auto status = answerWithoutWindows(commandLine)) return *status;
 
     const PlatformDecision decision =
         choosePlatform(commandLine.platform, std::getenv("PIXALUNE_PLATFORM"), std::getenv("WAYLAND_DISPLAY"));

@@ -11,6 +11,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install layout: $*" >&2; exit 1; }
 [ -x "$prefix/bin/pixalune" ] || fail "bin/pixalune missing or not executable"
+[ -x "$prefix/libexec/pixalune/pixalune" ] || fail "libexec/pixalune/pixalune missing or not executable"
+# Only the program reads PIXALUNE_PLATFORM: its refusal shows the installed launcher finds it.
+refusal=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$prefix" XDG_RUNTIME_DIR="$prefix" PIXALUNE_PLATFORM=mir \
+          "$prefix/bin/pixalune" 2>&1) && fail "the installed pixalune started with PIXALUNE_PLATFORM=mir"
+[ "$refusal" = "pixalune: unknown platform 'mir' in PIXALUNE_PLATFORM (x11 or wayland)" ] ||
+  fail "the installed pixalune did not reach its program: '$refusal'"
 desktop="$prefix/share/applications/$app_id.desktop"
 [ -f "$desktop" ] || fail "share/applications/$app_id.desktop missing"
 grep -qx 'Exec=pixalune' "$desktop" || fail "desktop entry does not run pixalune"

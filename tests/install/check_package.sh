@@ -22,6 +22,7 @@ deb="$work/cpack/pixalune_${version}_${arch}.deb"
 # The files, and the folders that hold them, and nothing else.
 {
   echo usr/bin/pixalune
+  echo usr/libexec/pixalune/pixalune
   echo usr/share/applications/$app_id.desktop
   echo usr/share/metainfo/$app_id.metainfo.xml
   echo usr/share/man/man1/pixalune.1.gz
@@ -37,10 +38,11 @@ sort "$work/expected-files" "$work/expected-folders" >"$work/expected"
 dpkg-deb -c "$deb" >"$work/listing"
 awk '{ sub(/^\.\//, "", $6); if ($6 != "") print $6 }' "$work/listing" | sort >"$work/listed"
 diff -u "$work/expected" "$work/listed" >&2 || fail "the package's file list differs (- expected, + packaged)"
-# Owned by root; the program executable, every other file read-only for others.
-awk '$2 != "root/root" { print "owner " $2 ": " $6 }
-     $1 ~ /^-/ && $6 == "./usr/bin/pixalune" && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
-     $1 ~ /^-/ && $6 != "./usr/bin/pixalune" && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
+# Owned by root; the launcher and the program executable, every other file read-only for others.
+awk 'function program(f) { return f == "./usr/bin/pixalune" || f == "./usr/libexec/pixalune/pixalune" }
+     $2 != "root/root" { print "owner " $2 ": " $6 }
+     $1 ~ /^-/ && program($6) && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }
+     $1 ~ /^-/ && !program($6) && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
      $1 ~ /^d/ && $1 != "drwxr-xr-x" { print "mode " $1 ": " $6 }' "$work/listing" >"$work/bad-modes"
 [ ! -s "$work/bad-modes" ] || fail "$(cat "$work/bad-modes")"
 
@@ -59,9 +61,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||; /^$/d' | sort | tr '\n'
 depends=$(field Depends)
 [ -n "$depends" ] || fail "no Depends"
 dpkg -x "$deb" "$work/root"
-needed=$(objdump -p "$work/root/usr/bin/pixalune" | awk '$1 == "NEEDED" { print $2 }')
+# The resident program needs every library the launcher needs, and more.
+needed=$(objdump -p "$work/root/usr/libexec/pixalune/pixalune" | awk '$1 == "NEEDED" { print $2 }')
 [ -n "$needed" ] || fail "the packaged program needs no library?"
-ldd "$work/root/usr/bin/pixalune" >"$work/ldd"
+ldd "$work/root/usr/libexec/pixalune/pixalune" >"$work/ldd"
 for soname in $needed; do
   # The library the loader picks; with merged /usr, dpkg may know it by either name.
   path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' "$work/ldd")
@@ -83,6 +86,11 @@ answer=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" XDG_RUNTIME_DIR="$work" 
          "$work/root/usr/bin/pixalune" --version) || fail "the unpacked pixalune --version failed"
 [ "$answer" = "pixalune $version" ] || fail "the unpacked pixalune --version says '$answer'"
 sh "$here/check_metadata.sh" "$work/root/usr" "$version" >/dev/null
+# Only the program reads PIXALUNE_PLATFORM: its refusal shows the packaged launcher finds it.
+refusal=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" XDG_RUNTIME_DIR="$work" PIXALUNE_PLATFORM=mir \
+          "$work/root/usr/bin/pixalune" 2>&1) && fail "the unpacked pixalune started with PIXALUNE_PLATFORM=mir"
+[ "$refusal" = "pixalune: unknown platform 'mir' in PIXALUNE_PLATFORM (x11 or wayland)" ] ||
+  fail "the unpacked pixalune did not reach its program: '$refusal'"
 
 command -v lintian >/dev/null 2>&1 || fail "lintian is missing (scripts/install-deps.sh installs it)"
 # Root is what the tests run as; lintian only advises against it. Warnings and
