@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
 #include <zlib.h>
 
 #include "bench_compare.h"
@@ -32,6 +33,7 @@
 #include "output/invert.h"
 #include "output/jpeg_image.h"
 #include "output/png/png_chunks.h"
+#include "output/png/clipboard_png.h"
 #include "output/png/png_object.h"
 
 using namespace pixalune;
@@ -76,6 +78,45 @@ void BM_Png(benchmark::State& state, PictureKind kind)
         });
     state.counters["file_MB"] = static_cast<double>(sink.size()) / 1e6;
     state.counters["same_output"] = idatStream(sink.bytes()) == reference.stream() ? 1 : 0;
+}
+
+// ---- The clipboard's PNG against the saved file's (what a paste received before):
+// the same picture, each into a sink reserved once; the pasted pixels checked equal
+// by libpng, and the size compared ----
+
+std::vector<std::uint8_t> decodedRgb(const std::uint8_t* file, std::size_t size)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file, size)) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+void BM_ClipboardPng(benchmark::State& state, PictureKind kind)
+{
+    const int level = static_cast<int>(state.range(0));
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    const Bitmap& b = cachedPicture(kind, w, h);
+    ReservedSink savedSink(worstFileSize(w, h)), sink(worstFileSize(w, h));
+    compare(
+        state,
+        [&] {
+            savedSink.rewind();
+            TPNGObject png;
+            png.Assign(b);
+            png.SaveToStream(savedSink);
+        },
+        [&] {
+            sink.rewind();
+            WriteClipboardPng(b, sink, level);
+        });
+    state.counters["file_MB"] = static_cast<double>(sink.size()) / 1e6;
+    state.counters["size_ratio"] = static_cast<double>(sink.size()) / static_cast<double>(savedSink.size());
+    const std::vector<std::uint8_t> pasted = decodedRgb(sink.data(), sink.size());
+    state.counters["same_output"] = !pasted.empty() && pasted == decodedRgb(savedSink.data(), savedSink.size()) ? 1 : 0;
 }
 
 // ---- PNG chunk checksum: zlib's crc32(), which the writer uses, against a
@@ -339,7 +380,8 @@ void BM_BmpFile(benchmark::State& state)
 }
 
 // ---- Inversion: against a loop inverting 64-bit words of a buffer of the same size,
-// built with the same flags as ours; and against Qt's QImage::invertPixels ----
+// compiled at -O3 like every reference here (ours is too, whatever the build type's
+// level); and against Qt's QImage::invertPixels ----
 
 void BM_Invert(benchmark::State& state)
 {
@@ -381,6 +423,12 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK_CAPTURE(BM_Png, screenshot, PictureKind::Screenshot)->Apply(sizes)->Iterations(6);
 BENCHMARK_CAPTURE(BM_Png, noise, PictureKind::Noise)->Apply(sizes)->Iterations(4);
 BENCHMARK_CAPTURE(BM_Png, flat, PictureKind::Flat)->Apply(sizes)->Iterations(6);
+// The clipboard's level (kClipboardPngLevel) among its neighbours, for the choice by time and size.
+BENCHMARK_CAPTURE(BM_ClipboardPng, screenshot, PictureKind::Screenshot)
+    ->ArgsProduct({{1, 2, 4, 6}, {1920}, {1080}})->ArgsProduct({{1, 2, 4, 6}, {3840}, {2160}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK_CAPTURE(BM_ClipboardPng, noise, PictureKind::Noise)->Args({kClipboardPngLevel, 3840, 2160})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_PngCrc)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_Jpeg, screenshot_q100, PictureKind::Screenshot, 100, false)->Apply(sizes)->Iterations(8);
 BENCHMARK_CAPTURE(BM_Jpeg, screenshot_q100_with_assign, PictureKind::Screenshot, 100, true)->Apply(sizes)->Iterations(8);

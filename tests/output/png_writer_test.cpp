@@ -8,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "output/file_writer_test_support.h"
+#include "output/png_decoding.h"
 #include "output/png/png_deflate.h"
 #include "output/png/png_object.h"
 
@@ -88,49 +89,6 @@ Bytes inflateAll(const Bytes& z)
     inflateEnd(&s);
     out.resize(used);
     return out;
-}
-
-// libpng, an independent decoder, reads back 8-bit red, green, blue.
-struct DecodedPng {
-    bool ok = false;
-    int width = 0, height = 0;
-    Bytes rgb;
-    Rgb at(int x, int y) const
-    {
-        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-        return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-DecodedPng decodeWithLibpng(const Bytes& f)
-{
-    DecodedPng d;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, f.data(), f.size())) {
-        ADD_FAILURE() << image.message;
-        return d;
-    }
-    image.format = PNG_FORMAT_RGB;
-    d.width = static_cast<int>(image.width);
-    d.height = static_cast<int>(image.height);
-    d.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << image.message;
-        png_image_free(&image);
-        return d;
-    }
-    d.ok = true;
-    return d;
-}
-
-void expectSamePixels(const Bitmap& b, const DecodedPng& d)
-{
-    ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.width, b.width());
-    ASSERT_EQ(d.height, b.height());
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) ASSERT_EQ(d.at(x, y), b.pixel(x, y)) << "pixel " << x << "," << y;
 }
 
 std::vector<std::string> typesOf(const std::vector<Chunk>& chunks)

@@ -12,7 +12,7 @@
 
 #include "output/bmp_writer.h"
 #include "output/byte_sink.h"
-#include "output/png/png_object.h"
+#include "output/png/clipboard_png.h"
 #include "platform/wayland/data_control_clipboard.h"
 #include "platform/wayland/pipe_writers.h"
 
@@ -41,11 +41,7 @@ TEST(WaylandClipboardBytes, EachFormIsMadeOnceForEveryThreadAndCopyAndIsTheWrite
 {
     const auto bitmap = picture();
     MemorySink png, bmp;
-    {
-        TPNGObject object;
-        object.Assign(*bitmap);
-        object.SaveToStream(png);
-    }
+    WriteClipboardPng(*bitmap, png);
     WriteBmp(*bitmap, bmp);
     const ClipboardImageBytes bytes(bitmap);
     const ClipboardImageBytes copy = bytes;

@@ -10,6 +10,7 @@
 
 #include "errors/errors.h"
 #include "platform/qt/bitmap_image.h"
+#include "platform/qt/bitmap_mime_data.h"
 
 namespace pixalune {
 
@@ -29,28 +30,6 @@ Bitmap bitmapFromImage(const QImage& image, PixelFormat format)
     if (bitmap.empty()) throw EInvalidGraphic::unsupportedClipboardFormat();
     return bitmap;
 }
-
-const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
-
-// Mime data holding a bitmap; Qt asks it for an image when another program pastes.
-class BitmapMimeData : public QMimeData {
-public:
-    explicit BitmapMimeData(std::shared_ptr<const Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
-    const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
-
-    QStringList formats() const override { return {kQtImageFormat}; }
-    bool hasFormat(const QString& mimeType) const override { return mimeType == kQtImageFormat; }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType) const override
-    {
-        if (mimeType != kQtImageFormat) return {};
-        return QVariant(toOwnQImage(*bitmap_));
-    }
-
-private:
-    std::shared_ptr<const Bitmap> bitmap_;
-};
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "ext-data-control-v1-client-protocol.h"
 #include "output/bmp_writer.h"
 #include "output/byte_sink.h"
-#include "output/png/png_object.h"
+#include "output/png/clipboard_png.h"
 #include "platform/wayland/pipe_writers.h"
 #include "platform/wayland/wayland_connection.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -47,11 +47,7 @@ ClipboardImageBytes::Bytes ClipboardImageBytes::encoded(const std::string& mimeT
     };
     Forms& f = *forms_;
     if (mimeType == "image/png")
-        return made(f.pngMaking, f.png, [&](MemorySink& sink) {
-            TPNGObject png;
-            png.Assign(*f.bitmap);
-            png.SaveToStream(sink);
-        });
+        return made(f.pngMaking, f.png, [&](MemorySink& sink) { WriteClipboardPng(*f.bitmap, sink); });
     if (mimeType == "image/bmp") return made(f.bmpMaking, f.bmp, [&](MemorySink& sink) { WriteBmp(*f.bitmap, sink); });
     return nullptr;
 }
