@@ -27,7 +27,9 @@ REFERENCES = {
     "BMP from bgrx32_capture": "a plain loop clearing each pixel's fourth byte, rows bottom-up, into a buffer it keeps, "
                                "then one gathered write",
     "BMP file": "open, one gathered write of the same bytes, fsync, close",
-    "Invert": "a loop inverting 64-bit words of a buffer of the same size, same build flags",
+    "Invert": "a loop inverting 64-bit words of a buffer of the same size, compiled at -O3",
+    "Clipboard PNG": "the saved file's PNG of the same picture (what a paste received before); "
+                     "same pixels checked through libpng",
     "Invert vs Qt": "QImage::invertPixels on the same pixels",
     "Grab": "one bare xcb_shm_get_image of the root window",
 }
@@ -37,6 +39,7 @@ REFERENCES = {
 RATIO_TARGETS = {
     "PNG": 1.05, "JPEG": 1.05, "GIF": 1.0, "BMP from rgb565": 1.5, "PNG chunk CRC": 1.0,
     "Grab": (1.2, "3840x2160"),
+    "Invert": 1.1, "Invert vs Qt": None, "BMP from bgrx32_capture": 1.1, "Clipboard PNG level 2": 0.5,
 }
 # The memory a save of a 3840x2160 capture may add (MiB); JPEG's (1 MiB beside its
 # stream) and GIF's (its 24-bit form + 1 byte a pixel + 1 MiB) come with their rows.
@@ -121,6 +124,12 @@ def writer_rows(data):
             name = "Invert"
         elif family == "InvertQImage":
             name = "Invert vs Qt"
+        elif family == "ClipboardPng":
+            # level/width/height: the level goes into the name, the size stays the size
+            name, size = "Clipboard PNG level %s" % numbers[0], "x".join(numbers[1:])
+            picture = variant
+            if "size_ratio" in b:
+                picture += " (file %.2fx)" % b["size_ratio"]
         else:
             name = family
         same = b.get("same_output")
