@@ -10,6 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_copy import copy_pixalune  # noqa: E402
 from waylandsession import ensure_test_user  # noqa: E402
 from xsession import PIXALUNE_BIN, XSession, wait_until  # noqa: E402
 
@@ -93,9 +94,7 @@ class HostileRuntimeFolderTest(unittest.TestCase):
                     home = os.path.join(x.tmp, "user-home")
                     os.makedirs(home)
                     os.chown(home, user.pw_uid, user.pw_gid)
-                    binary = os.path.join(x.tmp, "pixalune")
-                    shutil.copyfile(PIXALUNE_BIN, binary)
-                    os.chmod(binary, 0o755)
+                    binary = copy_pixalune(PIXALUNE_BIN, x.tmp)
                     os.chmod(x.tmp, 0o755)
                     env = dict(x.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                                USER=user.pw_name, LOGNAME=user.pw_name)
@@ -146,9 +145,7 @@ class HostileRuntimeFolderTest(unittest.TestCase):
                 home = os.path.join(x.tmp, "user-home")
                 os.makedirs(home)
                 os.chown(home, user.pw_uid, user.pw_gid)
-                binary = os.path.join(x.tmp, "pixalune")
-                shutil.copyfile(PIXALUNE_BIN, binary)
-                os.chmod(binary, 0o755)
+                binary = copy_pixalune(PIXALUNE_BIN, x.tmp)
                 os.chmod(x.tmp, 0o755)
                 env = dict(x.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                            USER=user.pw_name, LOGNAME=user.pw_name)
@@ -193,9 +190,7 @@ class HostileRuntimeFolderTest(unittest.TestCase):
                 with open(home, "w") as f:
                     f.write("a home that is a file")
                 os.chown(home, user.pw_uid, user.pw_gid)
-                binary = os.path.join(x.tmp, "pixalune")
-                shutil.copyfile(PIXALUNE_BIN, binary)
-                os.chmod(binary, 0o755)
+                binary = copy_pixalune(PIXALUNE_BIN, x.tmp)
                 os.chmod(x.tmp, 0o755)
                 env = dict(x.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                            USER=user.pw_name, LOGNAME=user.pw_name)

@@ -22,6 +22,7 @@ import subprocess
 import tempfile
 import time
 
+from program_copy import copy_pixalune
 from xsession import E2E_TOOL, PIXALUNE_BIN, TimeoutExpired, _default_binary, wait_until
 
 SNI_HOST = _default_binary("PIXALUNE_SNI_HOST", "build/default/tests/e2e/pixalune_sni_host")
@@ -123,7 +124,7 @@ class WaylandSession:
         config = os.path.join(home, ".config")
         os.makedirs(config, mode=0o700)
         self._own(config)
-        self.pixalune = self._copy_tool(PIXALUNE_BIN, "pixalune")
+        self.pixalune = copy_pixalune(PIXALUNE_BIN, self.tmp, self.user)
         self.env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": home,
