@@ -174,6 +174,29 @@ TEST(PictureBox, ShowsItsBitmapWithoutACopyAndFollowsChanges)
     EXPECT_EQ(box.grab().toImage().pixelColor(4, 3), QColor(0, 0, 0));
 }
 
+// A window surface that keeps alpha (Wayland's) shows what the picture leaves in
+// it: whatever the byte without colour holds, the picture is opaque and exact.
+TEST(PictureBox, DrawsA32BitPictureOpaque_OnASurfaceThatKeepsAlpha)
+{
+    for (std::uint8_t unused : {std::uint8_t{0}, std::uint8_t{0x80}}) {
+        SCOPED_TRACE(int{unused});
+        PictureBox box;
+        box.setAutoSize(true);
+        Bitmap b = patternBitmap(PixelFormat::Bgrx32);
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) b.mutableRow(y)[4 * x + 3] = unused;
+        box.setPicture(std::move(b));
+        QImage surface(box.size(), QImage::Format_ARGB32_Premultiplied);
+        surface.fill(Qt::transparent);
+        box.render(&surface, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const Rgb want = patternColour(x, y);
+                ASSERT_EQ(surface.pixel(x, y), qRgba(want.r, want.g, want.b, 255)) << x << "," << y;
+            }
+    }
+}
+
 TEST(PictureBox, StretchesAnImageToTheControl)
 {
     PictureBox box;

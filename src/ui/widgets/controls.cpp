@@ -318,10 +318,18 @@ void PictureBox::paintEvent(QPaintEvent*)
     } else if (!bitmap_.empty()) {
         const qreal ratio = devicePixels_ ? devicePixelRatioF() : 1.0;
         const QImage& image = displayImage();
+        const QRectF target = ratio == 1.0 ? QRectF(0, 0, image.width(), image.height())
+                                           : QRectF(0, 0, image.width() / ratio, image.height() / ratio);
         if (ratio == 1.0)
             p.drawImage(QPoint(0, 0), image);
         else
-            p.drawImage(QRectF(0, 0, image.width() / ratio, image.height() / ratio), image);
+            p.drawImage(target, image);
+        // Qt copies the byte without colour of 32-bit pixels as it stands, and a
+        // window surface that keeps alpha (Wayland's) shows the 0 a bitmap holds
+        // there as transparent. Opaque black laid under the picture sets that byte
+        // and changes no colour; a surface without alpha is left as it was.
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        p.fillRect(target, Qt::black);
     }
 }
 
