@@ -12,7 +12,7 @@ WIDTH, HEIGHT = 640, 480
 HELD_LINES = [
     "pixalune: Print is held by another program; the hotkey will not work",
     "pixalune: no global shortcut for Print here; bind Print in the desktop's keyboard settings to "
-    "\"pixalune --capture screen\" (sway: bindsym Print exec pixalune --capture screen)",
+    "\"pixalune --capture screen\"",
     "pixalune: Alt+Print is held by another program; the hotkey will not work",
 ]
 

@@ -141,6 +141,8 @@ class XSession:
             "NO_AT_BRIDGE": "1",
         })
         self.env.pop("WAYLAND_DISPLAY", None)
+        # No desktop of its own: the program's advice is the general one.
+        self.env.pop("XDG_CURRENT_DESKTOP", None)
         self.env.pop("SESSION_MANAGER", None)
         if self.window_manager:
             self.spawn("openbox", ["openbox", "--config-file", OPENBOX_RC, "--sm-disable"])

@@ -400,25 +400,26 @@ TEST_F(CaptureSocketTest, AFailure_IsAnsweredWithItsMessage_OnceOnly)
     EXPECT_EQ(a.detail, "Impossible de créer le fichier /x/y.bmp");
 }
 
-TEST_F(CaptureSocketTest, ARequestArrivingWhileAnotherRuns_WaitsForIt_ThenRuns)
+TEST_F(CaptureSocketTest, ARequestArrivingWhileAnotherRuns_RunsAtOnce_AndIsAnsweredBeforeTheFirstEnds)
 {
     listen();
     std::unique_ptr<RawPeer> second;
+    std::optional<std::string> secondReplyDuringFirst;
     std::vector<std::size_t> ranDuringFirst;
     onRun = [&](CaptureCommand c, const CaptureListener::Answer&) {
         if (c != CaptureCommand::Screen) return;
-        // A nested loop, as an error box or a dialog runs one, reads the second request.
+        // A nested loop, as an error box or a dialog runs one, reads the second
+        // request: it must not wait for the box to close.
         second = std::make_unique<RawPeer>(path);
         ASSERT_TRUE(second->connected());
         second->send("capture window\n");
-        ASSERT_TRUE(pumpUntil([&] { return second->unread() == 0; }));
-        QCoreApplication::processEvents();
+        secondReplyDuringFirst = second->replyUntilClosed();
         ranDuringFirst.push_back(ran.size());
     };
     EXPECT_EQ(ask(CaptureCommand::Screen).outcome, Outcome::Done);
     ASSERT_TRUE(second);
-    EXPECT_EQ(ranDuringFirst, std::vector<std::size_t>{1});
-    EXPECT_EQ(second->replyUntilClosed(), "done\n");
+    EXPECT_EQ(secondReplyDuringFirst, std::optional<std::string>("done\n"));
+    EXPECT_EQ(ranDuringFirst, std::vector<std::size_t>{2});
     EXPECT_EQ(ran, (std::vector<CaptureCommand>{CaptureCommand::Screen, CaptureCommand::Window}));
 }
 

@@ -3,8 +3,9 @@
 // with its message before the error box shows.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <QCoreApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST_F(CaptureCommandWindowTest, Selection_DoesWhatTheButtonDoes)
     EXPECT_EQ(fake.clipboardSets, 0);
 }
 
-TEST_F(CaptureCommandWindowTest, AFailure_IsAnsweredBeforeTheErrorBox_WhichStillShows)
+TEST_F(CaptureCommandWindowTest, AFailure_IsAnswered_AndItsBoxShowsOnlyOnceTheCommandHasReturned)
 {
     for (CaptureCommand c : {CaptureCommand::Screen, CaptureCommand::Window}) {
         SCOPED_TRACE(std::string(captureCommandWord(c)));
@@ -84,6 +85,9 @@ TEST_F(CaptureCommandWindowTest, AFailure_IsAnsweredBeforeTheErrorBox_WhichStill
         fake.clipboardLocked = true;
         const auto answers = run(c);
         EXPECT_EQ(answers, (std::vector<std::pair<std::string, std::size_t>>{{EClipboardException().what(), 0}}));
+        // The box, which runs a loop until closed, has not held up the command.
+        EXPECT_TRUE(fake.shownDialogs.empty());
+        QCoreApplication::processEvents();
         ASSERT_EQ(fake.shownDialogs.size(), 1u);
         EXPECT_EQ(fake.shownDialogs[0].text, EClipboardException().what());
         EXPECT_EQ(window->captureState(), CaptureState::Idle);
@@ -119,6 +123,41 @@ TEST_F(CaptureCommandWindowTest, TheCopyListensInTheFolderOfItsLock_AndNowhereWi
               "pixalune: pixalune --capture is unavailable: this copy holds no single-instance lock in a private "
               "folder, the only place it listens\n");
     fs::remove_all(folder);
+}
+
+TEST_F(CaptureCommandWindowTest, ACommandDuringACapture_IsRefusedAtOnce_InTheInterfaceLanguage)
+{
+    struct Case {
+        const char* code;
+        std::string refusal;
+    };
+    for (const Case& c : {Case{"fr", "Une capture est déjà en cours."}, Case{"en", "A capture is already in progress."}}) {
+        SCOPED_TRACE(c.code);
+        TearDown();
+        SetUp();
+        window->language().code = c.code;
+        std::vector<std::string> nested;
+        int grabs = 0;
+        // The grab waits on the desktop, running the loop, where the second command is read.
+        fake.onScreenSizeQuery = [&] {
+            if (grabs++ > 0) return;
+            runCaptureCommand(*window, CaptureCommand::Window, [&](const std::string& failure) { nested.push_back(failure); });
+        };
+        const int setsBefore = fake.clipboardSets;
+        const auto answers = run(CaptureCommand::Screen);
+        EXPECT_EQ(answers, (std::vector<std::pair<std::string, std::size_t>>{{"", 0}}));
+        EXPECT_EQ(nested, std::vector<std::string>{c.refusal});
+        EXPECT_EQ(fake.clipboardSets, setsBefore + 1);
+        EXPECT_EQ(fake.clipboardPicture, screenArea({0, 0, 640, 480}));
+        EXPECT_FALSE(window->captureInProgress());
+        const std::size_t boxesBefore = fake.shownDialogs.size();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fake.shownDialogs.size(), boxesBefore) << "a refusal showed a box";
+        // Once the capture is over, the next command runs.
+        fake.foreground = Rect{30, 20, 77, 53};
+        EXPECT_EQ(run(CaptureCommand::Window), (std::vector<std::pair<std::string, std::size_t>>{{"", 0}}));
+        EXPECT_EQ(fake.clipboardPicture, screenArea({30, 20, 77, 53}));
+    }
 }
 
 }  // namespace

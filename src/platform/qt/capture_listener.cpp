@@ -77,8 +77,7 @@ void CaptureListener::readPeer(int fd)
     case CaptureRequestReader::State::Complete:
         peer.notifier->setEnabled(false);
         peer.deadline->stop();
-        queue_.emplace_back(fd, peer.reader.command());
-        runQueued();
+        runRequest(fd, peer.reader.command());
         return;
     }
 }
@@ -97,24 +96,17 @@ void CaptureListener::closePeer(int fd)
     ::close(fd);
 }
 
-void CaptureListener::runQueued()
+void CaptureListener::runRequest(int fd, CaptureCommand command)
 {
-    if (running_) return;  // the outer run takes it when its own command is done
-    running_ = true;
-    while (!queue_.empty()) {
-        const auto [fd, command] = queue_.front();
-        queue_.pop_front();
-        bool answered = false;
-        const Answer answer = [fd, &answered](const std::string& failure) {
-            if (answered) return;
-            answered = true;
-            sendReplyLine(fd, failure.empty() ? doneReplyLine() : failedReplyLine(failure));
-        };
-        runner_(command, answer);
-        answer({});
-        closePeer(fd);
-    }
-    running_ = false;
+    bool answered = false;
+    const Answer answer = [fd, &answered](const std::string& failure) {
+        if (answered) return;
+        answered = true;
+        sendReplyLine(fd, failure.empty() ? doneReplyLine() : failedReplyLine(failure));
+    };
+    runner_(command, answer);
+    answer({});
+    closePeer(fd);
 }
 
 }  // namespace pixalune

@@ -1,12 +1,12 @@
 // The running copy's end of `pixalune --capture ...`: the capture socket watched
 // from Qt's event loop. Each peer of this user gets a bounded time to send its one
-// request line; a peer of another user is refused without being read. Requests run
-// one after the other, each answered once it is done, so a request that arrives
-// while another runs (from a nested event loop) waits its turn.
+// request line; a peer of another user is refused without being read. A request
+// runs as soon as it is whole, even while another runs (read from a nested event
+// loop, a message box's for one): nothing waits for a box to close. The runner
+// decides what a request that comes in the middle of a capture gets.
 #pragma once
 
 #include <QObject>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,15 +48,13 @@ private:
     void acceptPeers();
     void readPeer(int fd);
     void closePeer(int fd);
-    void runQueued();
+    void runRequest(int fd, CaptureCommand command);
 
     std::unique_ptr<CaptureSocketServer> server_;
     Runner runner_;
     int requestTimeoutMs_;
     QSocketNotifier* listening_ = nullptr;
     std::map<int, Peer> peers_;
-    std::deque<std::pair<int, CaptureCommand>> queue_;
-    bool running_ = false;
 };
 
 }  // namespace pixalune

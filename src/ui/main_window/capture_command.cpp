@@ -1,8 +1,13 @@
 #include "ui/main_window/capture_command.h"
 
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <new>
 
+#include "errors/errors.h"
+#include "i18n/desktop_texts.h"
 #include "ui/main_window/main_window.h"
 
 namespace pixalune {
@@ -28,23 +33,34 @@ void runHandler(MainWindow& window, CaptureCommand command)
 
 void runCaptureCommand(MainWindow& window, CaptureCommand command, const CaptureListener::Answer& answer)
 {
-    bool failed = false;
-    auto fail = [&](const std::string& message) {
-        failed = true;
-        answer(message);
-    };
-    window.guarded([&] {
-        try {
-            runHandler(window, command);
-        } catch (const std::exception& e) {
-            fail(e.what());
-            throw;
-        } catch (...) {
-            fail("Exception inconnue");
-            throw;
-        }
-    });
-    if (!failed) answer({});
+    // A command read while a capture waits on the desktop would start a second
+    // one inside it: it is refused at once instead of being kept for later.
+    if (window.captureInProgress()) {
+        answer(captureBusyText(languageOf(window.language().code).value_or(Language::French)));
+        return;
+    }
+    std::exception_ptr failure;
+    try {
+        runHandler(window, command);
+    } catch (const std::bad_alloc&) {
+        failure = std::make_exception_ptr(Exception("Mémoire insuffisante"));
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::make_exception_ptr(Exception("Exception inconnue"));
+    }
+    if (!failure) {
+        answer({});
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        answer(e.what());
+    }
+    // The error box runs a loop of its own until it is closed: shown once the
+    // command has returned, it holds up neither this command nor the next.
+    QTimer::singleShot(0, &window, [&window, failure] { window.guarded([failure] { std::rethrow_exception(failure); }); });
 }
 
 std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window)
@@ -69,9 +85,8 @@ std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window)
 
 void adviseCaptureCommandBinding()
 {
-    std::fprintf(stderr,
-                 "pixalune: no global shortcut for Print here; bind Print in the desktop's keyboard settings to "
-                 "\"pixalune --capture screen\" (sway: bindsym Print exec pixalune --capture screen)\n");
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    std::fprintf(stderr, "%s\n", captureBindingAdvice(desktopFamilyOf(desktop ? desktop : "")).c_str());
 }
 
 }  // namespace pixalune

@@ -10,8 +10,10 @@ namespace pixalune {
 
 class MainWindow;
 
-// Runs the command's handler through the window's error guard. A failure is
-// answered before the error box shows, so that the asking command ends at once.
+// Runs the command's handler. A failure is answered with its message, and its
+// error box shows once the command has returned, so that neither this command nor
+// a later one waits for the box to close. A command that comes while a capture is
+// being taken is refused at once.
 void runCaptureCommand(MainWindow& window, CaptureCommand command, const CaptureListener::Answer& answer);
 
 // Starts listening for the command in the folder the single-instance lock is held
@@ -20,7 +22,7 @@ void runCaptureCommand(MainWindow& window, CaptureCommand command, const Capture
 std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window);
 
 // The one line on standard error, when Print cannot be had as a global shortcut,
-// that gives the command to bind instead.
+// that gives the desktop's own way to bind the command instead.
 void adviseCaptureCommandBinding();
 
 }  // namespace pixalune

@@ -55,6 +55,7 @@ void MainWindow::registerHotkeys()
 void MainWindow::onHotkey(CaptureAction action)
 {
     const bool withCursor = withCursorCheck->isChecked();
+    const RunningCapture running(*this);
     Bitmap capture = action == CaptureAction::CaptureScreen
                          ? GrabWholeScreen(platform().screen(), withCursor)
                          : GrabForegroundWindow(platform().screen(), withCursor).bitmap;

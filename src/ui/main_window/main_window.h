@@ -128,6 +128,19 @@ public:
     void registerHotkeys();
     void onHotkey(CaptureAction action);
     void unregisterHotkeys();
+    // A grab is under way (it may wait on the desktop, running the loop meanwhile).
+    bool captureInProgress() const { return capturesRunning_ > 0; }
+    // Marks a grab as under way for its lifetime.
+    class RunningCapture {
+    public:
+        explicit RunningCapture(MainWindow& window) : count_(window.capturesRunning_) { ++count_; }
+        ~RunningCapture() { --count_; }
+        RunningCapture(const RunningCapture&) = delete;
+        RunningCapture& operator=(const RunningCapture&) = delete;
+
+    private:
+        int& count_;
+    };
 
     // ---- errors (errors.cpp) --------------------------------------------------
     void showError(const std::exception& e);
@@ -191,6 +204,7 @@ private:
     void createControls();
     void connectHandlers();
     bool errorHandlerInstalled_ = false;
+    int capturesRunning_ = 0;
     int wheelAccumulator_ = 0;
     ReleaseClick backgroundClick_;        // the window's own background
     ReleaseClick scrollSurfaceClick_;     // the scroll box's empty surface
