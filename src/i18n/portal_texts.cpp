@@ -16,12 +16,26 @@ std::string portalFailureText(PortalFailure failure, Language language, const st
     switch (failure) {
     case PortalFailure::Refused:
         return pick(language,
-                    "Le bureau a refusé la capture d'écran.\r"
-                    "Autorisez les captures d'écran pour Pixalune : sous GNOME, Paramètres › Applications › "
-                    "Pixalune › Captures d'écran ; sous KDE, cochez « Se souvenir » dans la demande d'autorisation.",
-                    "The desktop refused the screenshot.\r"
-                    "Allow screenshots for Pixalune: on GNOME, Settings › Apps › Pixalune › Screenshots; "
-                    "on KDE, tick \"Remember\" in the permission prompt.");
+                    "Le bureau a refusé la capture d'écran : il garde le refus donné une fois à sa question.\r"
+                    "Pour autoriser à nouveau les captures d'écran de Pixalune, lancez dans un terminal :\r"
+                    "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
+                    "/org/freedesktop/impl/portal/PermissionStore --method "
+                    "org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' \"['yes']\"",
+                    "The desktop refused the screenshot: it keeps the refusal once given to its question.\r"
+                    "To allow Pixalune's screenshots again, run in a terminal:\r"
+                    "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
+                    "/org/freedesktop/impl/portal/PermissionStore --method "
+                    "org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot '' \"['yes']\"");
+    case PortalFailure::Cancelled:
+        return pick(language, "La capture d'écran a été annulée.", "The screenshot was cancelled.");
+    case PortalFailure::DesktopFailed:
+        return pick(language,
+                    "Le bureau n'a pas pu faire la capture d'écran.\r"
+                    "Sous KDE, le dossier Images de l'utilisateur (~/Pictures) doit exister : son portail y "
+                    "enregistre la capture.",
+                    "The desktop could not take the screenshot.\r"
+                    "On KDE, the user's Pictures folder (~/Pictures) must exist: its portal saves the capture "
+                    "there.");
     case PortalFailure::NoPortal:
         return pick(language,
                     "Ce bureau n'offre aucune interface de capture d'écran : ni protocole de copie de l'écran, "

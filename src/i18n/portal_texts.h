@@ -10,7 +10,9 @@
 namespace pixalune {
 
 enum class PortalFailure {
-    Refused,          // the user or the desktop's policy said no
+    Refused,          // the user said no once and the desktop keeps that answer
+    Cancelled,        // the user closed the desktop's dialog
+    DesktopFailed,    // the desktop answered, but could not take the picture
     NoPortal,         // no Screenshot portal on the session bus
     NoAnswer,         // the portal did not answer in time
     BadPicture,       // the returned file could not be used (see the detail)

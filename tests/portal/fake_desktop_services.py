@@ -9,11 +9,20 @@ Behaviour by option:
   --screenshot-file PATH    the picture returned: copied to a fresh file whose URI is sent
   --screenshot-uri URI      the URI sent, as is
   --screenshot-silent       never answer a Screenshot request
+  --screenshot-late MS      answer a Screenshot request MS milliseconds late, with a
+                            fresh picture file (as GNOME does once its question is answered)
+  --stored-permission WORD  the permission store keeps WORD ("yes", "no") for the
+                            empty application id in its screenshot table; without it
+                            the table is missing, as before any question was asked
   --known-shortcuts         ListShortcuts reports both of the program's shortcuts
   --bind-reply CODE         BindShortcuts' response code (0 by default)
+  --bind-nothing            BindShortcuts succeeds but binds nothing: ListShortcuts
+                            stays empty (KDE Plasma 5.27's portal)
   --no-global-shortcuts     leave the GlobalShortcuts interface out
   --kwin-picture WxH        KWin's CaptureActiveWindow sends a known picture of that size
   --kwin-bad-stride         ... announcing a stride shorter than a row
+  --kwin-shadow L,T,R,B     ... inside a shadow margin of those widths, as KWin
+                            draws a framed window's: translucent black fading out
 Test control on org.pixalune.Test at /: Activate(s shortcut_id) emits Activated on
 the last session."""
 import argparse
@@ -91,6 +100,7 @@ class Portal(dbus.service.Object):
         self.bus = bus
         self.session = None
         self.held = []
+        self.bound = []
 
     def _request(self, sender, options):
         token = str(options.get("handle_token", "t%d" % len(self.held)))
@@ -108,13 +118,24 @@ class Portal(dbus.service.Object):
         results = {}
         if args.screenshot_uri:
             results["uri"] = dbus.String(args.screenshot_uri)
-        elif args.screenshot_reply == 0 and args.screenshot_file:
-            fd, path = tempfile.mkstemp(prefix="Screenshot-", suffix=".png", dir=args.picture_dir)
-            os.close(fd)
-            shutil.copyfile(args.screenshot_file, path)
-            results["uri"] = dbus.String("file://" + path)
+        elif (args.screenshot_reply == 0 and args.screenshot_file) or args.screenshot_late:
+            results["uri"] = dbus.String("file://" + self._picture_file())
+        if args.screenshot_late:
+            def late():
+                log(method="late answer", uri=str(results["uri"]))
+                request.Response(dbus.UInt32(0), dbus.Dictionary(results, signature="sv"))
+                return False
+            GLib.timeout_add(args.screenshot_late, late)
+            return request._object_path
         answer_later(request, args.screenshot_reply, results)
         return request._object_path
+
+    def _picture_file(self):
+        fd, path = tempfile.mkstemp(prefix="Screenshot-", suffix=".png", dir=args.picture_dir)
+        os.close(fd)
+        if args.screenshot_file:
+            shutil.copyfile(args.screenshot_file, path)
+        return path
 
     @dbus.service.method(SHORTCUTS, in_signature="a{sv}", out_signature="o", sender_keyword="sender")
     def CreateSession(self, options, sender=None):
@@ -130,7 +151,7 @@ class Portal(dbus.service.Object):
     def ListShortcuts(self, session, options, sender=None):
         log(method="ListShortcuts", session=str(session))
         request = self._request(sender, options)
-        shortcuts = []
+        shortcuts = list(self.bound)
         if args.known_shortcuts:
             for sid in ("capture-screen", "capture-window"):
                 shortcuts.append(dbus.Struct((sid, dbus.Dictionary({"description": "x"}, signature="sv"))))
@@ -141,7 +162,11 @@ class Portal(dbus.service.Object):
     def BindShortcuts(self, session, shortcuts, parent, options, sender=None):
         log(method="BindShortcuts", session=str(session), shortcuts=plain(shortcuts), parent=str(parent))
         request = self._request(sender, options)
-        answer_later(request, args.bind_reply, {"shortcuts": dbus.Array(shortcuts, signature="(sa{sv})")})
+        if args.bind_reply == 0 and not args.bind_nothing:
+            self.bound = [dbus.Struct((sid, dbus.Dictionary({"trigger_description": "Print"}, signature="sv")))
+                          for sid, _ in shortcuts]
+        bound = [] if args.bind_nothing else shortcuts
+        answer_later(request, args.bind_reply, {"shortcuts": dbus.Array(bound, signature="(sa{sv})")})
         return request._object_path
 
     @dbus.service.signal(SHORTCUTS, signature="osta{sv}")
@@ -161,17 +186,39 @@ class Portal(dbus.service.Object):
         self.Activated(dbus.ObjectPath(self.session._object_path), shortcut_id, dbus.UInt64(1), {})
 
 
+class PermissionStore(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.impl.portal.PermissionStore", in_signature="ss", out_signature="a{sas}v")
+    def Lookup(self, table, entry):
+        log(method="PermissionStore.Lookup", table=str(table), id=str(entry))
+        if args.stored_permission is None or (table, entry) != ("screenshot", "screenshot"):
+            raise dbus.exceptions.DBusException("No entry for %s" % entry,
+                                                name="org.freedesktop.portal.Error.NotFound")
+        permissions = dbus.Dictionary({"": dbus.Array([args.stored_permission], signature="s"),
+                                       "some.other.app": dbus.Array(["yes"], signature="s")}, signature="sas")
+        return permissions, dbus.Byte(0)
+
+
 class KWin(dbus.service.Object):
     @dbus.service.method("org.kde.KWin.ScreenShot2", in_signature="a{sv}h", out_signature="a{sv}")
     def CaptureActiveWindow(self, options, pipe):
         log(method="CaptureActiveWindow", options=plain(options))
-        width, height = (int(v) for v in args.kwin_picture.split("x"))
+        inner_width, inner_height = (int(v) for v in args.kwin_picture.split("x"))
+        left, top, right, bottom = (int(v) for v in (args.kwin_shadow or "0,0,0,0").split(","))
+        width, height = left + inner_width + right, top + inner_height + bottom
         stride = width * 4
         rows = []
         for y in range(height):
-            # Format_ARGB32 little-endian: B, G, R, A; one known pixel per position.
-            rows.append(b"".join(struct.pack("<I", 0xFF000000 | (x * 3 % 256) << 16 | (y * 5 % 256) << 8 | 77)
-                                 for x in range(width)))
+            row = []
+            for x in range(width):
+                wx, wy = x - left, y - top
+                if 0 <= wx < inner_width and 0 <= wy < inner_height:
+                    # Format_ARGB32 little-endian: B, G, R, A; one known pixel per position.
+                    row.append(0xFF000000 | (wx * 3 % 256) << 16 | (wy * 5 % 256) << 8 | 77)
+                else:
+                    # The shadow: darkest next to the frame, nothing at the picture's edge.
+                    distance = max(-wx, wx - inner_width + 1, -wy, wy - inner_height + 1, 0)
+                    row.append(max(0, 0xB0 - distance * 4) << 24)
+            rows.append(b"".join(struct.pack("<I", v) for v in row))
         fd = pipe.take()
         data = b"".join(rows)
 
@@ -194,11 +241,15 @@ def main():
     parser.add_argument("--screenshot-file")
     parser.add_argument("--screenshot-uri")
     parser.add_argument("--screenshot-silent", action="store_true")
+    parser.add_argument("--screenshot-late", type=int)
+    parser.add_argument("--stored-permission")
     parser.add_argument("--known-shortcuts", action="store_true")
     parser.add_argument("--bind-reply", type=int, default=0)
+    parser.add_argument("--bind-nothing", action="store_true")
     parser.add_argument("--no-global-shortcuts", action="store_true")
     parser.add_argument("--kwin-picture")
     parser.add_argument("--kwin-bad-stride", action="store_true")
+    parser.add_argument("--kwin-shadow")
     args = parser.parse_args()
     log_file = open(args.log, "a")
 
@@ -206,6 +257,8 @@ def main():
     bus = dbus.SessionBus()
     keep = [Portal(bus)]
     names = [dbus.service.BusName(PORTAL, bus)]
+    keep.append(PermissionStore(bus, "/org/freedesktop/impl/portal/PermissionStore"))
+    names.append(dbus.service.BusName("org.freedesktop.impl.portal.PermissionStore", bus))
     if args.kwin_picture:
         keep.append(KWin(bus, "/org/kde/KWin/ScreenShot2"))
         names.append(dbus.service.BusName("org.kde.KWin", bus))

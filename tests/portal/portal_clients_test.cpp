@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "errors/errors.h"
+#include "i18n/desktop_texts.h"
 #include "i18n/portal_texts.h"
 #include "platform/portal/global_shortcuts_portal.h"
 #include "platform/portal/kwin_window_capture.h"
+#include "platform/portal/portal_hotkeys.h"
 #include "platform/portal/screenshot_portal.h"
 #include "portal/private_bus.h"
 
@@ -77,28 +79,53 @@ TEST_F(ScreenshotPortalTest, ReturnsTheDesktopPictureAndDeletesItsFile)
         EXPECT_EQ(pictureFilesIn(bus.folder()), 0) << "the portal's file stays behind";
         EXPECT_GT(portal.lastLatency().count(), 0);
     }
-    const auto calls = bus.calls();
+    // Only the portal's own calls: the permission store is asked besides.
+    std::vector<std::string> calls;
+    for (const std::string& call : bus.calls())
+        if (call.find("\"method\": \"Screenshot\"") != std::string::npos) calls.push_back(call);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_NE(calls[0].find("\"interactive\": false"), std::string::npos) << calls[0];
     EXPECT_NE(calls[1].find("\"interactive\": true"), std::string::npos) << calls[1];
     EXPECT_NE(calls[0].find("\"handle_token\": \"pixalune"), std::string::npos) << calls[0];
 }
 
-TEST_F(ScreenshotPortalTest, RefusalsSayWhatToAllowInTheInterfaceLanguage)
+TEST_F(ScreenshotPortalTest, CancelRefusalAndFailure_AreToldApart_InTheInterfaceLanguage)
 {
-    for (const char* code : {"1", "2"}) {
-        bus.startServices({"--screenshot-reply", code});
+    struct Case {
+        const char* code;
+        const char* stored;  // nullptr: nothing stored yet
+        PortalFailure told;
+    };
+    const Case cases[] = {
+        {"1", nullptr, PortalFailure::Cancelled},
+        {"1", "no", PortalFailure::Cancelled},
+        {"2", "no", PortalFailure::Refused},          // the stored answer of GNOME's question
+        {"2", nullptr, PortalFailure::DesktopFailed},  // KDE's portal, unable to save its file
+        {"2", "yes", PortalFailure::DesktopFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("response ") + c.code + ", stored " + (c.stored ? c.stored : "nothing"));
+        QStringList options{"--screenshot-reply", c.code};
+        if (c.stored) options << "--stored-permission" << c.stored;
+        bus.startServices(options);
         ScreenshotPortal portal(bus.connection());
-        for (Language language : {Language::French, Language::English}) {
-            EXPECT_EQ(failureOf([&] { portal.capture(false, 100, 100, language); }),
-                      portalFailureText(PortalFailure::Refused, language))
-                << "response " << code;
-        }
+        for (Language language : {Language::French, Language::English})
+            EXPECT_EQ(failureOf([&] { portal.capture(false, 100, 100, language); }), portalFailureText(c.told, language));
+        bus.stopServices();
     }
-    EXPECT_NE(portalFailureText(PortalFailure::Refused, Language::French).find("Paramètres › Applications › Pixalune"),
-              std::string::npos);
-    EXPECT_NE(portalFailureText(PortalFailure::Refused, Language::English).find("Settings › Apps › Pixalune › Screenshots"),
-              std::string::npos);
+    // Each says something different, in each language.
+    for (Language language : {Language::French, Language::English}) {
+        const std::string refused = portalFailureText(PortalFailure::Refused, language);
+        const std::string cancelled = portalFailureText(PortalFailure::Cancelled, language);
+        const std::string failed = portalFailureText(PortalFailure::DesktopFailed, language);
+        EXPECT_NE(refused, cancelled);
+        EXPECT_NE(refused, failed);
+        EXPECT_NE(cancelled, failed);
+        EXPECT_NE(refused.find("PermissionStore.SetPermission screenshot true screenshot ''"), std::string::npos);
+        EXPECT_NE(failed.find("~/Pictures"), std::string::npos);
+    }
+    EXPECT_NE(portalFailureText(PortalFailure::Cancelled, Language::French),
+              portalFailureText(PortalFailure::Cancelled, Language::English));
 }
 
 TEST_F(ScreenshotPortalTest, NoPortalOnTheBusIsAnErrorNotASilentNothing)
@@ -111,7 +138,8 @@ TEST_F(ScreenshotPortalTest, NoPortalOnTheBusIsAnErrorNotASilentNothing)
 
 TEST_F(ScreenshotPortalTest, SilentPortalEndsInBoundedTimeWithTheEventLoopRunning)
 {
-    bus.startServices({"--screenshot-silent"});
+    // Allowed before: no question can be on screen, and the short bound holds.
+    bus.startServices({"--screenshot-silent", "--stored-permission", "yes"});
     ScreenshotPortal portal(bus.connection());
     portal.setTimeout(std::chrono::milliseconds(600));
     int ticks = 0;
@@ -129,6 +157,44 @@ TEST_F(ScreenshotPortalTest, SilentPortalEndsInBoundedTimeWithTheEventLoopRunnin
     waited.start();
     while (!contains(bus.calls(), "Request.Close") && waited.elapsed() < 5000) QCoreApplication::processEvents();
     EXPECT_TRUE(contains(bus.calls(), "Request.Close")) << "the abandoned request was left open";
+}
+
+TEST_F(ScreenshotPortalTest, WhileTheDesktopMayBeAsking_TheUserIsWaitedFor_NotTheShortBound)
+{
+    for (const char* stored : {static_cast<const char*>(nullptr), "yes"}) {
+        SCOPED_TRACE(stored ? stored : "nothing stored");
+        QStringList options{"--screenshot-silent"};
+        if (stored) options << "--stored-permission" << stored;
+        bus.startServices(options);
+        ScreenshotPortal portal(bus.connection());
+        portal.setTimeout(std::chrono::milliseconds(300));
+        portal.setQuestionTimeout(std::chrono::milliseconds(2500));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(failureOf([&] { portal.capture(false, 100, 100, Language::French); }),
+                  portalFailureText(PortalFailure::NoAnswer, Language::French));
+        if (stored)
+            EXPECT_LT(clock.elapsed(), 2400) << "no question can be on screen, yet the long bound was taken";
+        else
+            EXPECT_GE(clock.elapsed(), 2400) << "gave up while the desktop may be asking the user";
+        bus.stopServices();
+    }
+}
+
+TEST_F(ScreenshotPortalTest, APictureThatComesAfterTheProgramGaveUp_IsRemovedWhenItArrives)
+{
+    bus.startServices({"--screenshot-late", "1200", "--stored-permission", "yes"});
+    ScreenshotPortal portal(bus.connection());
+    portal.setTimeout(std::chrono::milliseconds(300));
+    EXPECT_EQ(failureOf([&] { portal.capture(false, 100, 100, Language::English); }),
+              portalFailureText(PortalFailure::NoAnswer, Language::English));
+    QElapsedTimer waited;
+    waited.start();
+    while (!contains(bus.calls(), "late answer") && waited.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_TRUE(contains(bus.calls(), "late answer"));
+    while (pictureFilesIn(bus.folder()) > 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pictureFilesIn(bus.folder()), 0) << "the late picture was left behind";
 }
 
 TEST_F(ScreenshotPortalTest, BadReturnedFilesAreRefusedAndNothingElseIsRead)
@@ -247,6 +313,44 @@ TEST(GlobalShortcutsPortalTest, KeysTheDesktopAlreadyHoldsAreNotAskedForAgain)
     EXPECT_EQ(pressed.front(), CaptureAction::CaptureWindow);
 }
 
+TEST(GlobalShortcutsPortalTest, ABindingThatBindsNothing_IsKnown_AndTheSessionStaysForKeysBoundLater)
+{
+    for (bool bindsNothing : {false, true}) {
+        SCOPED_TRACE(bindsNothing ? "binds nothing" : "binds both");
+        PrivateBus bus;
+        bus.startServices(bindsNothing ? QStringList{"--bind-nothing"} : QStringList{});
+        GlobalShortcutsPortal shortcuts(bus.connection());
+        std::vector<CaptureAction> pressed;
+        EXPECT_EQ(shortcuts.start(Language::French, [&](CaptureAction a) { pressed.push_back(a); }).toStdString(), "");
+        EXPECT_EQ(shortcuts.boundNothing(), bindsNothing);
+        // Bound later in the desktop's settings, the key reaches the program.
+        bus.activate("capture-screen");
+        ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
+        EXPECT_EQ(pressed, std::vector<CaptureAction>{CaptureAction::CaptureScreen});
+    }
+    EXPECT_NE(unboundShortcutsAdvice(DesktopFamily::Kde).find("System Settings › Shortcuts"), std::string::npos);
+}
+
+TEST(PortalHotkeysTest, APortalThatStartsAfterTheProgram_IsUsedOnceItAppears)
+{
+    PrivateBus bus;  // no portal on it yet, and none the bus could start
+    PortalHotkeys keys(bus.connection());
+    keys.setLanguage(Language::English);
+    std::vector<CaptureAction> pressed, refused;
+    keys.registerWhenOffered([&](CaptureAction a) { pressed.push_back(a); },
+                             [&](CaptureAction a) { refused.push_back(a); });
+    EXPECT_EQ(refused, (std::vector<CaptureAction>{CaptureAction::CaptureScreen, CaptureAction::CaptureWindow}));
+
+    bus.startServices({});
+    ASSERT_TRUE(waitFor([&] { return contains(bus.calls(), "\"BindShortcuts\""); }));
+    bus.activate("capture-window");
+    ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
+    EXPECT_EQ(pressed, std::vector<CaptureAction>{CaptureAction::CaptureWindow});
+    EXPECT_EQ(refused.size(), 2u) << "the keys were said to be missing again";
+    keys.unregisterCaptureHotkeys();
+    EXPECT_TRUE(waitFor([&] { return contains(bus.calls(), "Session.Close"); }));
+}
+
 TEST(GlobalShortcutsPortalTest, RefusedOrMissingBindingSaysWhy)
 {
     PrivateBus bus;
@@ -277,6 +381,20 @@ TEST(KWinWindowCaptureTest, ActiveWindowArrivesThroughThePipe)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find("\"include-decoration\": true"), std::string::npos) << calls[0];
     EXPECT_NE(calls[0].find("\"include-cursor\": true"), std::string::npos) << calls[0];
+}
+
+TEST(KWinWindowCaptureTest, TheShadowMarginIsCutAway_LeavingTheWindowAndItsFrame)
+{
+    PrivateBus bus;
+    for (const char* margins : {"64,52,64,76", "0,3,0,0", "1,0,2,0"}) {
+        SCOPED_TRACE(margins);
+        bus.startServices({"--kwin-picture", "37x23", "--kwin-shadow", margins});
+        const QImage got = KWinWindowCapture(bus.connection()).captureActiveWindow(false, 400, 400, Language::French);
+        ASSERT_EQ(got.size(), QSize(37, 23));
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                ASSERT_EQ(got.pixel(x, y), qRgb(x * 3 % 256, y * 5 % 256, 77)) << x << "," << y;
+    }
 }
 
 TEST(KWinWindowCaptureTest, PictureNotAsAnnouncedOrTooLargeIsRefused)

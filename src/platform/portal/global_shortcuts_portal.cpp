@@ -125,6 +125,7 @@ QString GlobalShortcutsPortal::start(Language language, std::function<void(Captu
                                      std::chrono::milliseconds timeout)
 {
     stop();
+    boundNothing_ = false;
     QVariantMap sessionOptions;
     sessionOptions.insert("session_handle_token", newPortalToken());
     const PortalResponse created = callPortal(connection_, kInterface, "CreateSession", {sessionOptions}, timeout);
@@ -151,6 +152,14 @@ QString GlobalShortcutsPortal::start(Language language, std::function<void(Captu
         const QString why = whyNot(bound, "BindShortcuts");
         stop();
         return why;
+    }
+    // The session stays open either way: keys the user binds later in the desktop's
+    // settings are delivered to it.
+    const PortalResponse relisted =
+        callPortal(connection_, kInterface, "ListShortcuts", {sessionPath, QVariantMap()}, timeout);
+    if (relisted.outcome == PortalResponse::Answered && relisted.code == 0) {
+        const QSet<QString> bound = shortcutIdsOf(relisted.results);
+        boundNothing_ = !bound.contains(kCaptureScreenShortcut) && !bound.contains(kCaptureWindowShortcut);
     }
     return QString();
 }

@@ -38,6 +38,10 @@ public:
                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Closes the session: no activation is delivered after this.
     void stop();
+    // After a start that succeeded: the desktop accepted the shortcuts but its
+    // session lists none of them as bound (KDE Plasma 5.27 sends the user to its
+    // settings and binds nothing), so no press can come until the user binds them.
+    bool boundNothing() const { return boundNothing_; }
 
 private slots:
     void onActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
@@ -47,6 +51,7 @@ private:
     QDBusConnection connection_;
     QString session_;
     std::function<void(CaptureAction)> receiver_;
+    bool boundNothing_ = false;
 };
 
 }  // namespace pixalune

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <fcntl.h>
@@ -41,7 +42,18 @@ bool isAcceptedFormat(QImage::Format format)
 
 class Pipe {
 public:
-    Pipe() { ok_ = ::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) == 0; }
+    // Only our end waits for nothing: KWin's end is an ordinary blocking one, as a
+    // writer expects, or a picture larger than the pipe's buffer would be cut short.
+    Pipe()
+    {
+        ok_ = ::pipe2(fds_, O_CLOEXEC) == 0;
+        if (ok_ && ::fcntl(fds_[0], F_SETFL, ::fcntl(fds_[0], F_GETFL) | O_NONBLOCK) != 0) {
+            ::close(fds_[0]);
+            ::close(fds_[1]);
+            fds_[1] = -1;
+            ok_ = false;
+        }
+    }
     ~Pipe()
     {
         closeWriteEnd();
@@ -67,6 +79,26 @@ qsizetype announcedBytes(const QVariantMap& results)
 {
     const qsizetype bytes = results.value("stride").toLongLong() * results.value("height").toLongLong();
     return bytes > 0 ? bytes : std::numeric_limits<qsizetype>::max();
+}
+
+// KWin draws a framed window inside its shadow: a margin of translucent black
+// around the opaque frame. The frame is the box of the fully opaque pixels; a
+// picture without any keeps its whole size.
+QRect opaqueBounds(const QImage& argb)
+{
+    int left = argb.width(), right = -1, top = argb.height(), bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(row[x]) != 0xFF) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return argb.rect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 [[noreturn]] void refuse(Language language)
@@ -149,8 +181,10 @@ QImage KWinWindowCapture::captureActiveWindow(bool withCursor, int maxWidth, int
         width > maxWidth || height > maxHeight || !isAcceptedFormat(format) || stride < qsizetype{width} * 4 ||
         data.size() < stride * height)
         refuse(language);
-    return QImage(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format)
-        .convertToFormat(QImage::Format_RGB32);
+    const QImage picture(reinterpret_cast<const uchar*>(data.constData()), width, height, stride, format);
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    return argb.copy(opaqueBounds(argb)).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace pixalune

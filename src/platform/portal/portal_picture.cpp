@@ -57,6 +57,15 @@ bool pngStreamIsComplete(const QByteArray& data)
     return false;
 }
 
+void discardPortalFile(const QString& uri)
+{
+    const QUrl url(uri);
+    if (!url.isLocalFile()) return;
+    const QByteArray path = QFile::encodeName(url.toLocalFile());
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
+}
+
 PortalPicture takePortalPicture(const QString& uri, int maxWidth, int maxHeight, std::int64_t maxFileBytes)
 {
     const QUrl url(uri);

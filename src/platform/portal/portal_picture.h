@@ -23,6 +23,10 @@ struct PortalPicture {
 // whenever it was a regular file, since the portal made it for us alone.
 PortalPicture takePortalPicture(const QString& uri, int maxWidth, int maxHeight, std::int64_t maxFileBytes);
 
+// Removes the file at `uri` (a file: URI) when it is a regular file, not through a
+// link: a picture the portal made for a request nobody waits for any more.
+void discardPortalFile(const QString& uri);
+
 // True when the chunks of the PNG stream in `data` run from the signature to IEND
 // without being cut short.
 bool pngStreamIsComplete(const QByteArray& data);

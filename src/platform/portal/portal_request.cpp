@@ -1,5 +1,6 @@
 #include "platform/portal/portal_request.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <atomic>
+
+#include "platform/portal/portal_picture.h"
 
 namespace pixalune {
 
@@ -37,17 +40,53 @@ private:
     QEventLoop& loop_;
 };
 
-bool subscribe(QDBusConnection& connection, const QString& path, ResponseReceiver& receiver)
+bool subscribe(QDBusConnection& connection, const QString& path, QObject* receiver)
 {
-    return connection.connect(kPortalService, path, "org.freedesktop.portal.Request", "Response", &receiver,
+    return connection.connect(kPortalService, path, "org.freedesktop.portal.Request", "Response", receiver,
                               SLOT(onResponse(uint, QVariantMap)));
 }
 
-void unsubscribe(QDBusConnection& connection, const QString& path, ResponseReceiver& receiver)
+void unsubscribe(QDBusConnection& connection, const QString& path, QObject* receiver)
 {
-    connection.disconnect(kPortalService, path, "org.freedesktop.portal.Request", "Response", &receiver,
+    connection.disconnect(kPortalService, path, "org.freedesktop.portal.Request", "Response", receiver,
                           SLOT(onResponse(uint, QVariantMap)));
 }
+
+// Waits, long after the program gave up on a request, for the answer the desktop
+// may still give (GNOME takes the picture once its question is answered, whatever
+// became of the request): the file it names is removed when it comes.
+class LateAnswerDiscarder : public QObject {
+    Q_OBJECT
+public:
+    LateAnswerDiscarder(QDBusConnection connection, const QString& path)
+        : QObject(QCoreApplication::instance()), connection_(std::move(connection)), path_(path)
+    {
+        subscribe(connection_, path_, this);
+        expiry_.setSingleShot(true);
+        connect(&expiry_, &QTimer::timeout, this, &LateAnswerDiscarder::finish);
+        expiry_.start(std::chrono::hours(1));
+    }
+
+public slots:
+    void onResponse(uint, const QVariantMap& results)
+    {
+        const QString uri = results.value("uri").toString();
+        if (!uri.isEmpty()) discardPortalFile(uri);
+        finish();
+    }
+
+private:
+    void finish()
+    {
+        unsubscribe(connection_, path_, this);
+        expiry_.stop();
+        deleteLater();
+    }
+
+    QDBusConnection connection_;
+    QString path_;
+    QTimer expiry_;
+};
 
 }  // namespace
 
@@ -91,7 +130,7 @@ PortalResponse callPortal(QDBusConnection connection, const QString& interface, 
     QEventLoop loop;
     ResponseReceiver receiver(loop);
     QString path = portalRequestPath(connection, token);
-    subscribe(connection, path, receiver);
+    subscribe(connection, path, &receiver);
 
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
     call.setArguments(arguments);
@@ -108,9 +147,9 @@ PortalResponse callPortal(QDBusConnection connection, const QString& interface, 
         // Portals older than the handle_token convention answer on a path of their own.
         const QString actual = reply.value().path();
         if (actual != path && !receiver.answered) {
-            unsubscribe(connection, path, receiver);
+            unsubscribe(connection, path, &receiver);
             path = actual;
-            subscribe(connection, path, receiver);
+            subscribe(connection, path, &receiver);
         }
     });
     // The portal going away is an answer too: nothing will come after it.
@@ -126,7 +165,9 @@ PortalResponse callPortal(QDBusConnection connection, const QString& interface, 
     deadline.start(timeout);
 
     if (!receiver.answered) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    unsubscribe(connection, path, receiver);
+    // Taken over before this wait lets go of it, so that no late answer slips between.
+    if (!receiver.answered && !callFailed && !serviceGone) new LateAnswerDiscarder(connection, path);
+    unsubscribe(connection, path, &receiver);
 
     if (receiver.answered) {
         response.outcome = PortalResponse::Answered;

@@ -5,12 +5,12 @@
 #include "i18n/portal_texts.h"
 #include "platform/portal/portal_picture.h"
 #include "platform/portal/portal_request.h"
+#include "platform/portal/screenshot_permission.h"
 
 namespace pixalune {
 
 namespace {
 
-constexpr std::chrono::minutes kInteractiveTimeout{5};
 
 [[noreturn]] void fail(PortalFailure failure, Language language, const std::string& detail = {})
 {
@@ -18,6 +18,15 @@ constexpr std::chrono::minutes kInteractiveTimeout{5};
 }
 
 }  // namespace
+
+PortalFailure ScreenshotPortal::refusalKind(uint code) const
+{
+    if (code == 1) return PortalFailure::Cancelled;
+    // The portal says "refused" for the user's stored no and for its own failures
+    // alike (KDE's when it cannot save the picture): the store tells them apart.
+    return storedScreenshotPermission(connection_) == ScreenshotPermission::Denied ? PortalFailure::Refused
+                                                                                    : PortalFailure::DesktopFailed;
+}
 
 ScreenshotPortal::ScreenshotPortal(QDBusConnection connection) : connection_(std::move(connection)) {}
 
@@ -29,16 +38,24 @@ QImage ScreenshotPortal::capture(bool interactive, int maxWidth, int maxHeight, 
     QVariantMap options;
     options.insert("interactive", interactive);
     options.insert("modal", interactive);
-    const PortalResponse response =
-        callPortal(connection_, "org.freedesktop.portal.Screenshot", "Screenshot", {QString(), options},
-                   interactive ? std::chrono::milliseconds(kInteractiveTimeout) : timeout_);
+    // The desktop shows a dialog when the user chooses, and asks its question
+    // while nothing is stored for this program: the user is waited for then.
+    const bool userMayBeAsked =
+        interactive || storedScreenshotPermission(connection_) != ScreenshotPermission::Allowed;
+    const PortalResponse response = callPortal(connection_, "org.freedesktop.portal.Screenshot", "Screenshot",
+                                               {QString(), options}, userMayBeAsked ? questionTimeout_ : timeout_);
     switch (response.outcome) {
     case PortalResponse::NoService:
     case PortalResponse::CallFailed: fail(PortalFailure::NoPortal, language);
     case PortalResponse::NoAnswer: fail(PortalFailure::NoAnswer, language);
     case PortalResponse::Answered: break;
     }
-    if (response.code != 0) fail(PortalFailure::Refused, language);
+    if (response.code != 0) {
+        // Any file named all the same is not left behind.
+        const QString uri = response.results.value("uri").toString();
+        if (!uri.isEmpty()) discardPortalFile(uri);
+        fail(refusalKind(response.code), language);
+    }
 
     const std::int64_t pixels = std::int64_t{maxWidth} * maxHeight;
     // A PNG of stored blocks is a little larger than its raw pixels; nothing honest is more.

@@ -90,14 +90,8 @@ void WaylandPlatform::registerCaptureHotkeys(std::function<void(CaptureAction)> 
     std::weak_ptr<bool> alive = alive_;
     QTimer::singleShot(0, qApp, [this, alive, receiver = std::move(receiver), refused = std::move(refused)]() mutable {
         if (alive.expired()) return;
-        if (portalHotkeys_.available()) {
-            portalKeysStarted_ = true;
-            portalHotkeys_.registerCaptureHotkeys(std::move(receiver), std::move(refused));
-            return;
-        }
-        if (!refused) return;
-        refused(CaptureAction::CaptureScreen);
-        refused(CaptureAction::CaptureWindow);
+        portalKeysStarted_ = true;
+        portalHotkeys_.registerWhenOffered(std::move(receiver), std::move(refused));
     });
 }
 
