@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -82,6 +83,27 @@ Bitmap GrabSelection(Screen& screen, Point start, Point end)
     // Only the bitmap's own area is read: the larger corner's row and column stay out.
     if (width == 0 || height == 0) return Bitmap(width, height, screen.format());
     return screen.grab({originX, originY, originX + width, originY + height});
+}
+
+Bitmap CutSelection(const Bitmap& screenPicture, Point start, Point end)
+{
+    const int width = sideBetween(start.x, end.x);
+    const int height = sideBetween(start.y, end.y);
+    const int originX = end.x > start.x ? start.x : end.x;
+    const int originY = end.y > start.y ? start.y : end.y;
+    Bitmap out(width, height, screenPicture.format());
+    if (width == 0 || height == 0) return out;
+    const long long left = std::clamp<long long>(originX, 0, screenPicture.width());
+    const long long right = std::clamp<long long>(static_cast<long long>(originX) + width, 0, screenPicture.width());
+    const long long top = std::clamp<long long>(originY, 0, screenPicture.height());
+    const long long bottom = std::clamp<long long>(static_cast<long long>(originY) + height, 0, screenPicture.height());
+    const std::size_t bytes = static_cast<std::size_t>(screenPicture.bitsPerPixel() / 8);
+    for (long long y = top; y < bottom && left < right; ++y)
+        std::memcpy(out.mutableRow(static_cast<int>(y - originY)) + static_cast<std::size_t>(left - originX) * bytes,
+                    screenPicture.row(static_cast<int>(y)) + static_cast<std::size_t>(left) * bytes,
+                    static_cast<std::size_t>(right - left) * bytes);
+    out.changed();
+    return out;
 }
 
 void DrawCursor(Screen& screen, Bitmap& bitmap, Point origin)

@@ -21,6 +21,9 @@ Bitmap GrabWholeScreen(Screen& screen, bool withCursor);
 WindowCapture GrabForegroundWindow(Screen& screen, bool withCursor);
 // The rectangle between two corners of a drag, without the larger corner's row and column.
 Bitmap GrabSelection(Screen& screen, Point start, Point end);
+// The same rectangle cut from a picture of the whole screen taken earlier; what lies
+// outside the picture is black.
+Bitmap CutSelection(const Bitmap& screenPicture, Point start, Point end);
 // Blends the pointer in, at its place relative to a bitmap whose corner is at `origin` on the screen.
 void DrawCursor(Screen& screen, Bitmap& bitmap, Point origin);
 

@@ -46,6 +46,11 @@ public:
     // Wayland), the system's own picture of that window, frame included; none where
     // the window is cut from the screen by its frame.
     virtual std::optional<Bitmap> captureForegroundWindow(bool /*withPointer*/) { return std::nullopt; }
+    // True where each grab is a new picture the desktop takes for the program (its
+    // screenshot portal): slow, maybe behind a question, and showing whatever the
+    // program has on screen. A selection is then cut from the screen frozen before
+    // the overlay shows, never from a grab taken with the overlay on screen.
+    virtual bool grabsThroughDesktop() { return false; }
     // None when the pointer is hidden or cannot be read.
     virtual std::optional<CursorImage> cursorImage() = 0;
     virtual Point cursorPosition() = 0;

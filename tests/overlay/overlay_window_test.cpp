@@ -7,6 +7,7 @@
 #include <random>
 
 #include "capture/band_buffer.h"
+#include "errors/errors.h"
 #include "overlay_fixture.h"
 
 namespace pixalune::test {
@@ -331,6 +332,70 @@ TEST_F(OverlayTest, SelectionButton_HidesPanelsAndMainWindowThenShowsTheOverlay)
     EXPECT_FALSE(overlayShownDuringEvents);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(overlay->isVisible());
+}
+
+// Where the desktop takes every grab (its portal), a grab under the overlay would be
+// a picture of the overlay: the screen is frozen first, and the drag cut from it.
+TEST_F(OverlayTest, WhereTheDesktopTakesGrabs_SelectionFreezesTheScreenFirst_AndCutsTheDragFromIt)
+{
+    fake.desktopTakesGrabs = true;
+    struct Grab {
+        Rect area;
+        bool mainVisible, overlayVisible;
+    };
+    std::vector<Grab> grabs;
+    fake.onGrab = [&](const Rect& area) { grabs.push_back({area, window->isVisible(), overlay->isVisible()}); };
+    const Bitmap screenBefore = fake.grab({0, 0, kScreenW, kScreenH});
+    grabs.clear();
+    window->show();
+
+    window->onSelectionClicked();
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_EQ(grabs[0].area, (Rect{0, 0, kScreenW, kScreenH}));
+    EXPECT_FALSE(grabs[0].mainVisible) << "the frozen screen shows the main window";
+    EXPECT_FALSE(grabs[0].overlayVisible);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->frozenScreen->picture(), screenBefore);
+    EXPECT_EQ(fake.clipboardSets, 0) << "freezing for a selection replaced the clipboard";
+
+    // The overlay is what the screen shows now, one flat grey.
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x) fake.screenPixels.setPixel(x, y, Rgb{239, 239, 239});
+    // A reversed drag: from the bottom-right corner to the top-left one.
+    act(Action::Press, 160, 140);
+    act(Action::Move, 60, 40);
+    act(Action::Release, 60, 40);
+    EXPECT_EQ(grabs.size(), 1u) << "the selection was grabbed with the overlay on screen";
+    Bitmap want(100, 100, screenBefore.format());
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) want.setPixel(x, y, patternAt(60 + x, 40 + y));
+    EXPECT_EQ(fake.clipboardPicture, want);
+    EXPECT_EQ(window->heldImage->picture(), want);
+
+    // The freeze served that selection: the next one freezes anew, unless a tray
+    // click has just frozen the screen itself.
+    window->onSelectionClicked();
+    EXPECT_EQ(grabs.size(), 2u);
+    act(Action::Escape, 0, 0);
+    fake.clickTray(TrayClick::Left);
+    ASSERT_EQ(grabs.size(), 3u);
+    window->onSelectionClicked();
+    EXPECT_EQ(grabs.size(), 3u);
+}
+
+TEST_F(OverlayTest, WhereTheDesktopTakesGrabs_AFreezeItRefuses_LeavesTheMainWindowUpWithTheError)
+{
+    fake.desktopTakesGrabs = true;
+    fake.onGrab = [](const Rect&) { throw Exception("Le bureau a refusé la capture d'écran."); };
+    window->show();
+    fake.shownDialogs.clear();
+    window->guarded([&] { window->onSelectionClicked(); });
+    ASSERT_EQ(fake.shownDialogs.size(), 1u);
+    EXPECT_EQ(fake.shownDialogs[0].text, "Le bureau a refusé la capture d'écran.");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_NE(window->captureState(), CaptureState::AwaitingPress);
+    EXPECT_FALSE(window->captureInProgress());
 }
 
 TEST_F(OverlayTest, SelectionButton_ErasesABandLeftOnTheOverlay)

@@ -52,6 +52,7 @@ void FakePlatform::processMessages()
 
 Bitmap FakePlatform::grab(const Rect& area)
 {
+    if (onGrab) onGrab(area);
     Bitmap into(std::max(area.right - area.left, 0), std::max(area.bottom - area.top, 0), screenPixels.format());
     for (int row = 0; row < into.height(); ++row)
         for (int col = 0; col < into.width(); ++col) {

@@ -68,6 +68,8 @@ public:
     std::vector<std::uintptr_t> keptOffTaskbar;   // windows, in the order they were shown
     std::vector<std::pair<std::uintptr_t, std::uintptr_t>> stackedBelow;  // (window, above)
     std::optional<Rect> foreground;        // the foreground window's frame
+    bool desktopTakesGrabs = false;        // grabs come from the desktop's portal
+    std::function<void(const Rect&)> onGrab;  // runs at each grab (may throw)
     std::optional<CursorImage> cursor;     // nullopt: hidden, or the query fails
     Point pointer;
 
@@ -154,6 +156,7 @@ public:
     PixelFormat format() override { return screenPixels.format(); }
     Bitmap grab(const Rect& area) override;
     std::optional<Rect> foregroundWindowFrame() override { return foreground; }
+    bool grabsThroughDesktop() override { return desktopTakesGrabs; }
     std::optional<CursorImage> cursorImage() override { return cursor; }
     Point cursorPosition() override { return pointer; }
 

@@ -36,6 +36,7 @@ public:
     // On desktops without a copy protocol: KWin's picture of the active window, else
     // the Screenshot portal with the user choosing the window (GNOME).
     std::optional<Bitmap> captureForegroundWindow(bool withPointer) override;
+    bool grabsThroughDesktop() override { return capturesThroughPortal(); }
     // Wayland shows no client the pointer's picture: the compositor draws it into
     // grabs instead (grabWithPointer).
     std::optional<CursorImage> cursorImage() override { return std::nullopt; }

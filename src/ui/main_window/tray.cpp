@@ -21,7 +21,7 @@ namespace {
 void freezeScreenForOverlay(Platform& platform, SelectionOverlay& overlay)
 {
     HandOverToClipboard(platform.clipboard(), GrabWholeScreen(platform.screen(), false));
-    overlay.frozenScreen->setPicture(platform.clipboard().bitmap());
+    overlay.freeze(platform.clipboard().bitmap());
 }
 
 // The exit panel with its bottom-right corner where the tray host says the click

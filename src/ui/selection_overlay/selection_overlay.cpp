@@ -158,6 +158,12 @@ void SelectionOverlay::beginSelection()
     selection_.current = kNoPoint;
 }
 
+void SelectionOverlay::freeze(Bitmap screenPicture)
+{
+    frozenScreen->setPicture(std::move(screenPicture));
+    freshFreeze_ = true;
+}
+
 void SelectionOverlay::onPress(Qt::MouseButton, int x, int y)
 {
     CaptureState& state = mainWindow_.captureState();
@@ -215,13 +221,17 @@ void SelectionOverlay::onRelease(Qt::MouseButton, int x, int y)
         // The erased band must be on the screen before the screen is read.
         Process& process = platform().process();
         process.flushDisplay();
-        HandOverToClipboard(platform().clipboard(), GrabSelection(platform().screen(), s.start, s.end));
+        Screen& screen = platform().screen();
+        HandOverToClipboard(platform().clipboard(), screen.grabsThroughDesktop()
+                                                        ? CutSelection(frozenScreen->picture(), s.start, s.end)
+                                                        : GrabSelection(screen, s.start, s.end));
         process.sleep(200);
         process.processMessages();
         loadIntoHeldImage(*mainWindow_.heldImage, platform().clipboard());
         mainWindow_.prepareSaveBuffers();
         process.processMessages();
     }
+    freshFreeze_ = false;
     showAndActivate(&mainWindow_);
     hide();
 }
@@ -231,6 +241,7 @@ void SelectionOverlay::onPainted() { bringApplicationToFront(); }
 void SelectionOverlay::onKey(int key)
 {
     if (key != kEscape) return;
+    freshFreeze_ = false;
     mainWindow_.captureState() = CaptureState::Held;
     showAndActivate(&mainWindow_);
     hide();

@@ -33,6 +33,10 @@ public:
     Selection& selection() { return selection_; }
     // Ready for a new drag: a band an earlier drag left is erased, the points forgotten.
     void beginSelection();
+    // Shows `screenPicture` as the frozen screen, for the next selection to use.
+    void freeze(Bitmap screenPicture);
+    // A screen frozen since the last selection ended, which the next one may use.
+    bool holdsFreshFreeze() const { return freshFreeze_; }
 
     void startUp();
     void onPress(Qt::MouseButton button, int x, int y);
@@ -69,6 +73,7 @@ private:
     Platform& platform_;
     Selection selection_;
     bool releaseEndsPointerFrame_ = false;
+    bool freshFreeze_ = false;
     std::optional<PendingRelease> pendingRelease_;
     void connectHandlers();
     // Runs a handler through the main window's guard.
