@@ -46,7 +46,16 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES resources/icons/pixalune-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pixalune.png)
 endforeach()
-install(FILES resources/${PIXALUNE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# KWin lets a program use its restricted interfaces (the window picture) only when
+# the program's /proc/<pid>/exe is the Exec= of a desktop entry that lists them: the
+# installed entry names the installed program by its absolute path. The prefix is
+# the one given at install time (`cmake --install --prefix`, the package's /usr).
+install(CODE "set(PIXALUNE_ENTRY_SOURCE \"${CMAKE_CURRENT_SOURCE_DIR}/resources/${PIXALUNE_APP_ID}.desktop\")
+              set(PIXALUNE_ENTRY_OUTPUT \"${PIXALUNE_PACKAGE_FILES}/applications/${PIXALUNE_APP_ID}.desktop\")
+              set(PIXALUNE_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+install(SCRIPT cmake/write_desktop_entry.cmake)
+install(FILES ${PIXALUNE_PACKAGE_FILES}/applications/${PIXALUNE_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PIXALUNE_PACKAGE_FILES}/${PIXALUNE_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PIXALUNE_PACKAGE_FILES}/pixalune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
