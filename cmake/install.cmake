@@ -48,11 +48,12 @@ foreach(size 16 22 24 32 48 64 128 256)
 endforeach()
 # KWin lets a program use its restricted interfaces (the window picture) only when
 # the program's /proc/<pid>/exe is the Exec= of a desktop entry that lists them: the
-# installed entry names the installed program by its absolute path. The prefix is
-# the one given at install time (`cmake --install --prefix`, the package's /usr).
+# installed entry names the resident program (the one the `pixalune` launcher becomes)
+# by its absolute path. The prefix is the one given at install time
+# (`cmake --install --prefix`, the package's /usr).
 install(CODE "set(PIXALUNE_ENTRY_SOURCE \"${CMAKE_CURRENT_SOURCE_DIR}/resources/${PIXALUNE_APP_ID}.desktop\")
               set(PIXALUNE_ENTRY_OUTPUT \"${PIXALUNE_PACKAGE_FILES}/applications/${PIXALUNE_APP_ID}.desktop\")
-              set(PIXALUNE_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+              set(PIXALUNE_ENTRY_PROGRAM_DIR \"${CMAKE_INSTALL_LIBEXECDIR}/pixalune\")")
 install(SCRIPT cmake/write_desktop_entry.cmake)
 install(FILES ${PIXALUNE_PACKAGE_FILES}/applications/${PIXALUNE_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,11 +1,11 @@
 # Run by `cmake --install` (and CPack) just before the desktop entry is installed:
-# writes the entry with Exec= the installed program's absolute path, under the
-# prefix of this install. Takes PIXALUNE_ENTRY_SOURCE, PIXALUNE_ENTRY_OUTPUT and
-# PIXALUNE_ENTRY_BINDIR from the install code before it.
-if(IS_ABSOLUTE "${PIXALUNE_ENTRY_BINDIR}")
-  set(exec "${PIXALUNE_ENTRY_BINDIR}/pixalune")
+# writes the entry with Exec= the installed resident program's absolute path, under
+# the prefix of this install. Takes PIXALUNE_ENTRY_SOURCE, PIXALUNE_ENTRY_OUTPUT and
+# PIXALUNE_ENTRY_PROGRAM_DIR from the install code before it.
+if(IS_ABSOLUTE "${PIXALUNE_ENTRY_PROGRAM_DIR}")
+  set(exec "${PIXALUNE_ENTRY_PROGRAM_DIR}/pixalune")
 else()
-  set(exec "${CMAKE_INSTALL_PREFIX}/${PIXALUNE_ENTRY_BINDIR}/pixalune")
+  set(exec "${CMAKE_INSTALL_PREFIX}/${PIXALUNE_ENTRY_PROGRAM_DIR}/pixalune")
 endif()
 # Characters the desktop entry's Exec= would need escaped twice over are refused
 # rather than half-escaped; a path with spaces and the like is quoted.

@@ -20,14 +20,16 @@ refusal=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$prefix" XDG_RUNTIME_DIR="$pre
 desktop="$prefix/share/applications/$app_id.desktop"
 [ -f "$desktop" ] || fail "share/applications/$app_id.desktop missing"
 # KWin grants its restricted interfaces by comparing the program's own path with
-# Exec=: the installed program, named absolutely, under this install's prefix.
-grep -qx "Exec=$prefix/bin/pixalune" "$desktop" || fail "desktop entry does not run $prefix/bin/pixalune: $(grep '^Exec=' "$desktop")"
+# Exec=: the resident program the launcher becomes, named absolutely, under this
+# install's prefix.
+grep -qx "Exec=$prefix/libexec/pixalune/pixalune" "$desktop" ||
+  fail "desktop entry does not run $prefix/libexec/pixalune/pixalune: $(grep '^Exec=' "$desktop")"
 grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$desktop" ||
   fail "desktop entry does not ask KWin for the window picture"
 # A prefix with a space is quoted, as the desktop entry's Exec= rules want.
 spaced="$prefix/with space"
 cmake --install "$build" --prefix "$spaced" >/dev/null
-grep -qx "Exec=\"$spaced/bin/pixalune\"" "$spaced/share/applications/$app_id.desktop" ||
+grep -qx "Exec=\"$spaced/libexec/pixalune/pixalune\"" "$spaced/share/applications/$app_id.desktop" ||
   fail "a prefix with a space is not quoted: $(grep '^Exec=' "$spaced/share/applications/$app_id.desktop")"
 grep -qx 'Icon=pixalune' "$desktop" || fail "desktop entry does not name the icon"
 for size in 16 22 24 32 48 64 128 256; do

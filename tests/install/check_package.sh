@@ -78,8 +78,8 @@ for soname in $needed; do
   printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$owner\( \|$\)" ||
     fail "Depends lacks $owner (for $soname): $depends"
 done
-grep -qx 'Exec=/usr/bin/pixalune' "$work/root/usr/share/applications/$app_id.desktop" ||
-  fail "the packaged desktop entry does not run /usr/bin/pixalune (KWin compares it with the program's path)"
+grep -qx 'Exec=/usr/libexec/pixalune/pixalune' "$work/root/usr/share/applications/$app_id.desktop" ||
+  fail "the packaged desktop entry does not run /usr/libexec/pixalune/pixalune (KWin compares it with the program's path)"
 [ "$(field Recommends)" = "qt6-translations-l10n, fonts-liberation" ] || fail "Recommends '$(field Recommends)'"
 printf '%s\n' "$depends" | grep -q '(>= ' || fail "Depends carries no version from the libraries' symbols: $depends"
 
