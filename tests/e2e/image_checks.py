@@ -95,7 +95,10 @@ def check_saved(path, screen, fmt, quality=None, exact=True, jpeg_largest_from_r
     if fmt in ("BMP", "PNG"):
         mean, worst = _compare(screen, pixels, None)
         if worst:
-            raise CheckFailed("%s differs from the screen (largest difference %d)" % (path, worst))
+            from PIL import ImageChops
+            box = ImageChops.difference(screen.convert("RGB"), pixels).getbbox()
+            raise CheckFailed("%s differs from the screen (largest difference %d, within the box %s)"
+                              % (path, worst, box))
         text += ", pixels identical to the screen"
     elif fmt == "GIF":
         mean, worst = _compare(screen, pixels, _WEB_TABLE)
