@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package Pixalune needs to build, run and test.
 # Idempotent: when everything is present it only checks and returns.
+# Runs on Debian 12 and 13. Where the name of what is needed differs between
+# releases, an entry lists the choices as "a|b": the first one installed counts,
+# else the first one the archive offers is installed.
 set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n qt6-qpa-plugins
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools "libqt6opengl6-dev|qt6-base-dev" qt6-translations-l10n qt6-qpa-plugins
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   libwayland-dev libwayland-bin wayland-protocols qt6-wayland
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-randr0-dev libx11-dev libx11-xcb-dev
@@ -25,24 +28,54 @@ PACKAGES=(
   # desktop services on a private bus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
   python3-dbus python3-gi gir1.2-glib-2.0
+  # the Debian 13 tier: a trixie root made from the archive
+  debootstrap curl ca-certificates
 )
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
 # One query for the whole list keeps the common case (all present) quick.
-installed=" $(dpkg-query -W -f='${Package}:${Status} ' "${PACKAGES[@]}" 2>/dev/null || true)"
+read -r -a names <<<"$(printf '%s\n' "${PACKAGES[@]}" | tr '|' ' ' | tr '\n' ' ')"
+installed=" $(dpkg-query -W -f='${Package}:${Status} ' "${names[@]}" 2>/dev/null || true)"
+is_installed() { [[ "$installed" == *" $1:install ok installed "* ]]; }
 missing=()
-for p in "${PACKAGES[@]}"; do
-  if [[ "$installed" != *" $p:install ok installed "* ]]; then
-    missing+=("$p")
-  fi
+for entry in "${PACKAGES[@]}"; do
+  IFS='|' read -r -a choices <<<"$entry"
+  found=""
+  for p in "${choices[@]}"; do
+    if is_installed "$p"; then found="$p"; break; fi
+  done
+  [ -n "$found" ] || missing+=("$entry")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
+# A package the archive can install has a candidate version.
+offered() {
+  local policy
+  policy=$(apt-cache policy "$1" 2>/dev/null) || return 1
+  [[ "$policy" =~ $'\n'"  Candidate: "[^\(] ]]
+}
+
 $SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+to_install=()
+unavailable=0
+for entry in "${missing[@]}"; do
+  IFS='|' read -r -a choices <<<"$entry"
+  chosen=""
+  for p in "${choices[@]}"; do
+    if offered "$p"; then chosen="$p"; break; fi
+  done
+  if [ -z "$chosen" ]; then
+    echo "install-deps: the archive offers none of: ${choices[*]}" >&2
+    unavailable=1
+  fi
+  to_install+=("$chosen")
+done
+[ "$unavailable" -eq 0 ] || exit 1
+echo "Installing: ${to_install[*]}"
+$SUDO apt-get install -y -qq --no-install-recommends "${to_install[@]}"

@@ -2,6 +2,7 @@
 // emphasis spans cover, the paragraph formats, and the one-character breaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>

@@ -25,9 +25,17 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $ou
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 
 # appstreamcli fails on errors and warnings only; its infos and pedantic notes
-# (an unknown tag, a summary in lower case) are held to as well.
+# (an unknown tag, a summary in lower case) are held to as well. AppStream before
+# 1.0 predates <developer>, which 1.0 asks for in place of <developer_name>: that
+# one note is the only one allowed, and only from those older validators.
 out=$(appstreamcli validate --no-net --no-color --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
-if printf '%s\n' "$out" | grep -q '^[EWIP]: '; then fail "appstreamcli validate: $out"; fi
+notes=$(printf '%s\n' "$out" | grep '^[EWIP]: ' || true)
+as_version=$(appstreamcli --version | sed -n 's/^AppStream[^0-9]*\([0-9][0-9.]*\).*/\1/p' | head -n 1)
+[ -n "$as_version" ] || fail "cannot read appstreamcli's version: $(appstreamcli --version)"
+if [ "${as_version%%.*}" -lt 1 ]; then
+  notes=$(printf '%s\n' "$notes" | grep -v "^I: $app_id:[0-9]*: unknown-tag developer\$" || true)
+fi
+[ -z "$notes" ] || fail "appstreamcli validate: $out"
 python3 "$here/check_metainfo.py" "$metainfo" "$prefix/share/applications" "$version" || fail "AppStream content"
 
 # The page renders, and groff has nothing to warn about.

@@ -1,6 +1,6 @@
 """What a software centre reads in the AppStream file beyond what appstreamcli
 insists on: both languages, the launchable menu entry, the licences, the content
-rating and this version's release."""
+rating, the developer and this version's release."""
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -30,6 +30,11 @@ def main(metainfo, applications, version):
     expect((root.findtext("metadata_license") or "").strip() != "", "metadata_license")
     expect((root.findtext("project_license") or "").strip() != "", "project_license")
     expect(root.find("content_rating") is not None, "content_rating")
+    developers = root.findall("developer")
+    expect(len(developers) == 1 and (developers[0].get("id") or "").strip() != ""
+           and (developers[0].findtext("name") or "").strip() != "",
+           "one developer with an id and a name")
+    expect(root.find("developer_name") is None, "no developer_name (replaced by developer)")
     releases = [r.get("version") for r in root.findall("releases/release")]
     expect(releases[:1] == [version], "the latest release is %s (found %s)" % (version, releases))
 

@@ -2,6 +2,8 @@
 // pictures and on pictures that fill the LZW dictionary many times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gif_support.h"
 #include "output/gif/gif_image.h"
 
