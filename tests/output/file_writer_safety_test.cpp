@@ -145,7 +145,9 @@ TEST(FileWriterSafety, PipeInTheTargetsPlace_IsACreateErrorAtOnce_AndGetsNoByte)
         const std::string fifo = dir.path("shot.png");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
         const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-        if (c.throughLink) ASSERT_EQ(::symlink("shot.png", dir.path("link.png").c_str()), 0);
+        if (c.throughLink) {
+            ASSERT_EQ(::symlink("shot.png", dir.path("link.png").c_str()), 0);
+        }
         const std::string typed = c.throughLink ? dir.path("link.png") : fifo;
         const int code = exitCodeInChild([&] {
             try {

@@ -194,7 +194,9 @@ TEST(PngWriter, IndexedImageHasPaletteOfEveryTableEntryAndItsOwnDepth)
         ASSERT_EQ(raw.size(), (1 + rowLen) * 4);
         EXPECT_EQ(raw[0], 1);
         EXPECT_EQ(raw[1], b.row(0)[0]);
-        if (rowLen > 1) EXPECT_EQ(raw[2], static_cast<std::uint8_t>(b.row(0)[1] - b.row(0)[0]));
+        if (rowLen > 1) {
+            EXPECT_EQ(raw[2], static_cast<std::uint8_t>(b.row(0)[1] - b.row(0)[0]));
+        }
     }
 }
 

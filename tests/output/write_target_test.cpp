@@ -120,7 +120,9 @@ TEST(WriteTarget, NamesTheFileThatAWriteReallyReplaces)
         const WriteTarget target = resolveWriteTarget(c.typed);
         EXPECT_EQ(target.path, c.real);
         EXPECT_EQ(target.exists, c.exists);
-        if (c.exists) EXPECT_TRUE(S_ISREG(target.status.st_mode));
+        if (c.exists) {
+            EXPECT_TRUE(S_ISREG(target.status.st_mode));
+        }
     }
 }
 

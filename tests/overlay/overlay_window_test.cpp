@@ -196,7 +196,9 @@ TEST_F(OverlayTest, OverlayInput_ReactsByStateAsTabulated)
             // Nothing else moved: the geometry and the band are as before.
             EXPECT_EQ(overlay->selection().current, before.current);
             EXPECT_EQ(overlay->selection().bandEnd, before.bandEnd);
-            if (!c.startMoved) EXPECT_EQ(overlay->selection().start, before.start);
+            if (!c.startMoved) {
+                EXPECT_EQ(overlay->selection().start, before.start);
+            }
             EXPECT_EQ(overlay->band().setCount(), bandBefore);
         }
     }

@@ -138,7 +138,9 @@ TEST_F(UserDirectoryTest, WhatOthersPlantUnderOurNameInTmp_IsLeftAlone_AndTheHom
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
-        if (fs::exists(root_ + "/target")) EXPECT_TRUE(fs::is_empty(root_ + "/target"));
+        if (fs::exists(root_ + "/target")) {
+            EXPECT_TRUE(fs::is_empty(root_ + "/target"));
+        }
     }
 }
 
