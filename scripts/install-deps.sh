@@ -54,21 +54,21 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-# A package the archive can install has a candidate version.
-offered() {
-  local policy
-  policy=$(apt-cache policy "$1" 2>/dev/null) || return 1
-  [[ "$policy" =~ $'\n'"  Candidate: "[^\(] ]]
-}
-
 $SUDO apt-get update -qq
+# A package the archive can install has a candidate version; one query for all.
+declare -A offered=()
+read -r -a wanted <<<"$(printf '%s\n' "${missing[@]}" | tr '|' ' ' | tr '\n' ' ')"
+while read -r name candidate; do
+  [ "$candidate" = "(none)" ] || offered[$name]=1
+done < <(apt-cache policy "${wanted[@]}" 2>/dev/null |
+         awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) } $1 == "Candidate:" { print name, $2 }')
 to_install=()
 unavailable=0
 for entry in "${missing[@]}"; do
   IFS='|' read -r -a choices <<<"$entry"
   chosen=""
   for p in "${choices[@]}"; do
-    if offered "$p"; then chosen="$p"; break; fi
+    if [ -n "${offered[$p]:-}" ]; then chosen="$p"; break; fi
   done
   if [ -z "$chosen" ]; then
     echo "install-deps: the archive offers none of: ${choices[*]}" >&2
