@@ -11,6 +11,7 @@
 Other users are throw-away system accounts the test creates (it runs as root)."""
 import json
 import os
+import select
 import shutil
 import stat
 import subprocess
@@ -41,6 +42,32 @@ def shared_folder(mode):
     path = tempfile.mkdtemp(prefix="pixalune-shared-")
     os.chmod(path, mode)
     return path
+
+
+def readable_copy(script):
+    """A copy of `script` that any user can run, in a folder of its own removed by the
+    caller: the tree may sit where other users cannot reach (under /root)."""
+    folder = tempfile.mkdtemp(prefix="pixalune-tool-")
+    os.chmod(folder, 0o755)
+    path = os.path.join(folder, os.path.basename(script))
+    shutil.copyfile(script, path)
+    os.chmod(path, 0o644)
+    return folder, path
+
+
+def first_line(proc, timeout):
+    """The first line `proc` writes, waiting at most `timeout` seconds for it."""
+    line = []
+    deadline = time.monotonic() + timeout
+    while not line or line[-1] != b"\n":
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
+            raise AssertionError("no line from %s in %ss" % (proc.args, timeout))
+        byte = os.read(proc.stdout.fileno(), 1)
+        if not byte:
+            break
+        line.append(byte)
+    return b"".join(line)
 
 
 def read(path):
@@ -134,6 +161,7 @@ class PrivateWhileWrittenTest(unittest.TestCase):
     def test_another_user_watching_the_folder_never_opens_the_file_being_written(self):
         other = ensure_test_user(OTHER_USER)
         folder = shared_folder(0o755)
+        tools, watcher_script = readable_copy(WATCHER)
         try:
             with XSession(width=7680, height=4320, tray=True) as x:
                 x.show_pattern()
@@ -144,9 +172,9 @@ class PrivateWhileWrittenTest(unittest.TestCase):
                 session = SaveSession(self, x)
                 session.start()
                 screen = x.screenshot()
-                watcher = x.spawn("watcher", [sys.executable, WATCHER, folder], stdout=subprocess.PIPE,
+                watcher = x.spawn("watcher", [sys.executable, watcher_script, folder], stdout=subprocess.PIPE,
                                   **as_user(other))
-                self.assertEqual(watcher.stdout.readline().strip(), b"ready")
+                self.assertEqual(first_line(watcher, 30).strip(), b"ready")
 
                 for typed, index, written in (("shot", BMP, "shot.bmp"), ("shot", PNG, "shot.png")):
                     path = os.path.join(folder, written)
@@ -176,6 +204,7 @@ class PrivateWhileWrittenTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["shot.bmp", "shot.png"])
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(tools, ignore_errors=True)
 
 
 def file_being_written(pid, folder):
