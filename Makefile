@@ -1,5 +1,5 @@
 # Two commands for a new user: `make run` and `make test`.
-.PHONY: all deps build run test test-asan fuzz bench package clean
+.PHONY: all deps build run test test-asan test-debian13 fuzz bench package clean
 
 PRESET ?= default
 FUZZ_SECONDS ?= 15
@@ -27,6 +27,11 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 	@ctest --preset asan
+
+# The default suite on Debian 13, in a trixie root kept under /var/cache/pixalune/debian13
+# (with its build folder and compiler cache) and reused.
+test-debian13: deps
+	@./scripts/test-debian13.sh
 
 fuzz: deps
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)
