@@ -64,8 +64,9 @@ TEST(ToOwnQImage, IsACopyWithTheSameColours_AndOpaqueBytesIn32BitPixels)
         EXPECT_NE(image.constBits(), b.data());
         for (auto [x, y] : {std::pair{0, 0}, {46, 0}, {0, 32}, {46, 32}, {13, 21}})
             EXPECT_EQ(image.pixelColor(x, y), qt(b.pixel(x, y))) << " at " << x << "," << y;
-        if (f == PixelFormat::Bgrx32)
+        if (f == PixelFormat::Bgrx32) {
             EXPECT_EQ(image.constScanLine(32)[4 * 46 + 3], 0xFF);
+        }
         // Later changes to the bitmap do not reach the image.
         const QImage before = image.copy();
         for (int y = 0; y < b.height(); ++y) std::memset(b.mutableRow(y), 0x5A, b.stride());
