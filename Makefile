@@ -1,5 +1,5 @@
 # Two commands for a new user: `make run` and `make test`.
-.PHONY: all deps build run test test-asan test-debian13 fuzz bench package clean
+.PHONY: all deps build run test test-asan test-debian13 test-windows windows fuzz bench package clean
 
 PRESET ?= default
 FUZZ_SECONDS ?= 15
@@ -17,11 +17,13 @@ run: build
 	@./scripts/run.sh
 
 # Every tier: unit, window and end-to-end tests; the same suite under the address and
-# undefined-behaviour sanitizers; a short bounded run of each fuzz target.
+# undefined-behaviour sanitizers; a short bounded run of each fuzz target; the Windows
+# build's tests under Wine.
 test: build
 	@ctest --preset $(PRESET)
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory fuzz
+	@$(MAKE) --no-print-directory test-windows
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
@@ -32,6 +34,14 @@ test-asan: deps
 # (with its build folder and compiler cache) and reused.
 test-debian13: deps
 	@./scripts/test-debian13.sh
+
+# build/windows: the core, the Win32 services and their tests, cross-built with mingw-w64.
+windows: deps
+	@cmake --preset windows >/dev/null
+	@nice cmake --build --preset windows
+
+test-windows: windows
+	@./scripts/windows-tests.sh
 
 fuzz: deps
 	@./scripts/fuzz.sh $(FUZZ_SECONDS)

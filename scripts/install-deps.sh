@@ -30,6 +30,10 @@ PACKAGES=(
   python3-dbus python3-gi gir1.2-glib-2.0
   # the Debian 13 tier: a trixie root made from the archive
   debootstrap curl ca-certificates
+  # the Windows build (mingw-w64, the -posix compilers) and its tests under Wine; the
+  # sources of the C libraries it builds (scripts/mingw-deps.sh)
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine64 nasm dpkg-dev googletest
 )
 
 SUDO=""
@@ -50,8 +54,9 @@ for entry in "${PACKAGES[@]}"; do
   [ -n "$found" ] || missing+=("$entry")
 done
 
+# The C libraries of the Windows build, built once per machine, once the packages are here.
 if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+  exec "$(dirname "$0")/mingw-deps.sh"
 fi
 
 $SUDO apt-get update -qq
@@ -79,3 +84,4 @@ done
 [ "$unavailable" -eq 0 ] || exit 1
 echo "Installing: ${to_install[*]}"
 $SUDO apt-get install -y -qq --no-install-recommends "${to_install[@]}"
+"$(dirname "$0")/mingw-deps.sh"

@@ -1,17 +1,13 @@
 #include "i18n/ini_file.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "errors/errors.h"
 #include "i18n/cp1252.h"
+#include "i18n/settings_file.h"
 #include "output/file_writer.h"
-#include "output/write_target.h"
+#include "output/utf8_path.h"
 
 namespace pixalune {
 
@@ -121,43 +117,6 @@ std::optional<std::size_t> lastLineOfSection(std::string_view contents, const st
     return last;
 }
 
-// ---- files ------------------------------------------------------------------
-
-// What reading the settings file found.
-struct SettingsBytes {
-    enum class Status { Read, Missing, Unusable } status = Status::Missing;
-    std::string contents;
-};
-
-// The whole file when it is a regular file of at most kProfileFileMax bytes that can
-// be read to its end. The open does not wait: a pipe or a device in the file's place
-// is unusable at once instead of holding the program up.
-SettingsBytes readSettingsFile(const std::string& path)
-{
-    using Status = SettingsBytes::Status;
-    SettingsBytes result;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) {
-        result.status = errno == ENOENT ? Status::Missing : Status::Unusable;
-        return result;
-    }
-    result.status = Status::Unusable;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kProfileFileMax))
-        return result;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return result;
-        if (n == 0) break;
-        result.contents.append(buffer, static_cast<std::size_t>(n));
-        if (result.contents.size() > kProfileFileMax) return result;  // it grew while read
-    }
-    result.status = Status::Read;
-    return result;
-}
-
 }  // namespace
 
 std::optional<std::string> findProfileValue(std::string_view contents, std::string_view section,
@@ -200,7 +159,7 @@ std::string withProfileValue(std::string_view contents, std::string_view section
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const
 {
-    const SettingsBytes file = readSettingsFile(path_);
+    const SettingsBytes file = readSettingsFile(path_, kProfileFileMax);
     if (file.status != SettingsBytes::Status::Read) return fallback;
     const auto value = findProfileValue(file.contents, utf8ToCp1252(section), utf8ToCp1252(key));
     return value ? cp1252ToUtf8(*value) : fallback;
@@ -210,13 +169,13 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
 {
     namespace fs = std::filesystem;
     if (path_.empty()) throw EIniFileException::cannotWrite(path_);
-    if (const fs::path parent = fs::path(path_).parent_path(); !parent.empty()) {
+    if (const fs::path parent = pathFromUtf8(path_).parent_path(); !parent.empty()) {
         std::error_code ec;
         fs::create_directories(parent, ec);
         if (ec) throw EIniFileException::cannotWrite(path_);
     }
     // A file that cannot be read whole is not rewritten: its content would be lost.
-    const SettingsBytes old = readSettingsFile(path_);
+    const SettingsBytes old = readSettingsFile(path_, kProfileFileMax);
     if (old.status == SettingsBytes::Status::Unusable) throw EIniFileException::cannotWrite(path_);
     const std::string updated =
         withProfileValue(old.contents, utf8ToCp1252(section), utf8ToCp1252(key), utf8ToCp1252(value));

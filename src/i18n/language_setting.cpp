@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "i18n/ini_file.h"
+#include "output/utf8_path.h"
 
 namespace pixalune {
 
@@ -17,7 +18,7 @@ constexpr const char* kLanguageKey = "Langue";
 bool settingsFileExists(const std::string& settingsPath)
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(settingsPath, ec);
+    return std::filesystem::is_regular_file(pathFromUtf8(settingsPath), ec);
 }
 
 // Each operation uses its own profile object, released on every way out.

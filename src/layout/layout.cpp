@@ -5,7 +5,7 @@
 
 namespace pixalune {
 
-std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
+std::int32_t mulDivRounded(std::int32_t a, std::int32_t b, std::int32_t c)
 {
     if (c == 0) return -1;
     const std::int64_t num = static_cast<std::int64_t>(a) * b;
@@ -19,8 +19,8 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
     return static_cast<std::int32_t>(r);
 }
 
-int pixelsToPoints(int pixels) { return MulDiv(pixels, 72, kDesignDpi); }
-int pointsToPixels(int points) { return MulDiv(points, kDesignDpi, 72); }
+int pixelsToPoints(int pixels) { return mulDivRounded(pixels, 72, kDesignDpi); }
+int pointsToPixels(int points) { return mulDivRounded(points, kDesignDpi, 72); }
 
 namespace {
 
@@ -100,14 +100,14 @@ Geometry scaleGeometry(const Geometry& g, int m, int d)
 {
     if (m == d) return g;
     Geometry s;
-    s.left = MulDiv(g.left, m, d);
-    s.top = MulDiv(g.top, m, d);
-    s.width = MulDiv(g.left + g.width, m, d) - s.left;
-    s.height = MulDiv(g.top + g.height, m, d) - s.top;
+    s.left = mulDivRounded(g.left, m, d);
+    s.top = mulDivRounded(g.top, m, d);
+    s.width = mulDivRounded(g.left + g.width, m, d) - s.left;
+    s.height = mulDivRounded(g.top + g.height, m, d) - s.top;
     return s;
 }
 
-int scaleFontPoints(int points, int m, int d) { return m == d ? points : MulDiv(points, m, d); }
+int scaleFontPoints(int points, int m, int d) { return m == d ? points : mulDivRounded(points, m, d); }
 
 int raiseToMinimum(int points) { return points < kMinimumFontPoints ? kMinimumFontPoints : points; }
 
@@ -172,8 +172,8 @@ WindowLayout startupLayout(int screenHeight, int frameWidth)
 {
     const int m = screenHeight, d = kDesignScreenHeight;
     WindowLayout out;
-    out.clientWidth = m == d ? kDesignClientWidth : MulDiv(kDesignClientWidth, m, d);
-    out.clientHeight = m == d ? kDesignClientHeight : MulDiv(kDesignClientHeight, m, d);
+    out.clientWidth = m == d ? kDesignClientWidth : mulDivRounded(kDesignClientWidth, m, d);
+    out.clientHeight = m == d ? kDesignClientHeight : mulDivRounded(kDesignClientHeight, m, d);
     out.windowFontPoints = scaleFontPoints(pixelsToPoints(11), m, d);
 
     for (const auto& c : designControls()) {

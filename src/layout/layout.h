@@ -12,7 +12,7 @@ namespace pixalune {
 
 // a * b / c without overflow, rounded to the nearest integer with halves away
 // from zero; -1 when c is 0, as the system's own function answers.
-std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+std::int32_t mulDivRounded(std::int32_t a, std::int32_t b, std::int32_t c);
 
 struct Geometry {
     int left = 0, top = 0, width = 0, height = 0;

@@ -17,7 +17,7 @@
 
 namespace pixalune {
 
-FileSink::FileSink(int fd, std::size_t bufferSize) : fd_(fd), buffer_(bufferSize) {}
+FileSink::FileSink(NativeFile fd, std::size_t bufferSize) : file_(fd), buffer_(bufferSize) {}
 
 void FileSink::write(const void* data, std::size_t size)
 {
@@ -52,7 +52,7 @@ void FileSink::writeGathered(const ByteSpan* pieces, std::size_t count)
         iovec* next = iov.data();
         std::size_t nextCount = batch;
         while (left > 0) {
-            const ssize_t n = ::writev(fd_, next, static_cast<int>(std::min<std::size_t>(nextCount, IOV_MAX)));
+            const ssize_t n = ::writev(file_, next, static_cast<int>(std::min<std::size_t>(nextCount, IOV_MAX)));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) throw EWriteError();
             std::size_t done = static_cast<std::size_t>(n);
@@ -85,7 +85,7 @@ void FileSink::flush()
 void FileSink::writeAll(const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::write(file_, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EWriteError();  // ENOSPC, EIO, ... or a write that stored nothing
         data += n;

@@ -11,12 +11,19 @@
 
 namespace pixalune {
 
-// A sink over an open file descriptor. Small writes are gathered in a buffer, large
-// ones go straight through; every write(2) is checked, and a short or failed write
+// What the system opens a file as: a descriptor here, a HANDLE on Windows.
+#ifdef _WIN32
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+
+// A sink over an open file. Small writes are gathered in a buffer, large ones go
+// straight through; every system write is checked, and a short or failed write
 // raises EWriteError. flush() must be called before the data is relied upon.
 class FileSink : public ByteSink {
 public:
-    explicit FileSink(int fd, std::size_t bufferSize = 64 * 1024);
+    explicit FileSink(NativeFile file, std::size_t bufferSize = 64 * 1024);
     void write(const void* data, std::size_t size) override;
     void writeGathered(const ByteSpan* pieces, std::size_t count) override;
     void flush();
@@ -25,13 +32,14 @@ public:
 private:
     void writeAll(const std::uint8_t* data, std::size_t size);
 
-    int fd_;
+    NativeFile file_;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
     std::uint64_t total_ = 0;
 };
 
 // Writes a file so that it is whole or not there at all, and private until it is whole.
+// Paths are UTF-8 on every system.
 // The bytes go to a new file in the target's folder: unnamed (O_TMPFILE), or where the
 // file system cannot make one, a hidden name that only the user can open. Once every
 // byte is on disk it gets the final mode and then the target's name, by a rename over
@@ -46,12 +54,16 @@ private:
 // An existing character device (/dev/null) is written in place; any other file that
 // is not a regular file (a pipe, a socket, a folder) is an EFCreateError, raised
 // without waiting for a reader.
+// On Windows (file_writer_win32.cpp) the same guarantees are kept with that system's
+// calls; what differs is said there.
 void writeFileReplacing(const std::string& path, const std::function<void(ByteSink&)>& produce);
 
+#ifndef _WIN32
 // How the new file is made; the second way is what a file system without unnamed
 // files gets, and what the tests use to check it.
 enum class TemporaryKind { Unnamed, NamedOnly };
 void writeFileReplacing(const std::string& path, const std::function<void(ByteSink&)>& produce,
                         TemporaryKind kind);
+#endif
 
 }  // namespace pixalune

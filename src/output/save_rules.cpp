@@ -4,13 +4,13 @@
 
 namespace pixalune {
 
-std::string saveBaseName(const std::string& path, char separator)
+std::string saveBaseName(const std::string& path, std::string_view separators)
 {
-    if (path.find(separator) == std::string::npos) return {};
+    if (path.find_first_of(separators) == std::string::npos) return {};
     // The walk starts before the last character; a path whose only separator
     // is its last character walks off the start and keeps the whole text.
     std::ptrdiff_t i = static_cast<std::ptrdiff_t>(path.size()) - 2;
-    while (i >= 0 && path[static_cast<std::size_t>(i)] != separator) --i;
+    while (i >= 0 && separators.find(path[static_cast<std::size_t>(i)]) == std::string_view::npos) --i;
     return path.substr(static_cast<std::size_t>(i + 1));
 }
 
@@ -21,9 +21,9 @@ std::string filterExtension(int filterIndex)
     return extensions[static_cast<std::size_t>(filterIndex - 1)];
 }
 
-std::string withFilterExtension(const std::string& path, int filterIndex, char separator)
+std::string withFilterExtension(const std::string& path, int filterIndex, std::string_view separators)
 {
-    if (saveBaseName(path, separator).find('.') != std::string::npos) return path;
+    if (saveBaseName(path, separators).find('.') != std::string::npos) return path;
     return path + filterExtension(filterIndex);
 }
 

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pixalune {
 
-// The platform's path separator.
-constexpr char PathSeparator = '/';
+// The characters that end a folder's name in a path: Windows takes both.
+#ifdef _WIN32
+inline constexpr std::string_view PathSeparators = "\\/";
+#else
+inline constexpr std::string_view PathSeparators = "/";
+#endif
 
 enum class SaveFormat { None, Bmp, Jpeg, Gif, Png };
 
@@ -15,16 +20,17 @@ enum class SaveFormat { None, Bmp, Jpeg, Gif, Png };
 inline constexpr const char* SaveDialogFilter =
     "JPG - qual. 100%|*.jpg|JPG - qual. 75%|*.jpg|BMP|*.bmp|GIF|*.gif|PNG|*.png";
 
-// The part of `path` after its last separator, found by walking back from the
-// next-to-last character (a trailing separator is never the one). Empty when
-// the path holds no separator at all.
-std::string saveBaseName(const std::string& path, char separator = PathSeparator);
+// The part of `path` after its last separator (any of `separators`), found by
+// walking back from the next-to-last character (a trailing separator is never the
+// one). Empty when the path holds no separator at all.
+std::string saveBaseName(const std::string& path, std::string_view separators = PathSeparators);
 
 // ".jpg", ".jpg", ".bmp", ".gif", ".png" for filter indices 1 to 5; nothing otherwise.
 std::string filterExtension(int filterIndex);
 
 // The path with the filter's extension appended when its base name holds no dot.
-std::string withFilterExtension(const std::string& path, int filterIndex, char separator = PathSeparator);
+std::string withFilterExtension(const std::string& path, int filterIndex,
+                                std::string_view separators = PathSeparators);
 
 // The format named by the path's last three characters, compared byte for byte
 // in the order bmp, jpg, gif, png.

@@ -2,17 +2,25 @@
 // that leaves everything else in the file alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "errors/errors.h"
 #include "i18n/cp1252.h"
 #include "i18n/ini_file.h"
 #include "i18n/language_setting.h"
+#include "output/utf8_path.h"
+#ifndef _WIN32
 #include "support/child_process.h"
+#endif
 
 namespace pixalune {
 namespace {
@@ -27,7 +35,7 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("pixalune_ini_" + std::to_string(::getpid()) + "_" +
+        dir_ = fs::temp_directory_path() / ("pixalune_ini_" + std::to_string(std::random_device()()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -144,6 +152,8 @@ TEST_F(IniFileTest, WriteString_FailureLeavesExistingFileUntouched_AndNoTemporar
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Links, the kernel's rule for shared folders, pipes and devices: the POSIX side.
+#ifndef _WIN32
 TEST_F(IniFileTest, WriteString_ThroughSymbolicLink_UpdatesTheTarget)
 {
     writeBytes(path("real.ini"), "[Param\xE9trage]\r\nLangue=fr\r\n");
@@ -196,6 +206,8 @@ TEST_F(IniFileTest, PipeOrDeviceAsTheSettingsFile_ReadsAsMissingAndIsNotWritten_
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+#endif
+
 TEST_F(IniFileTest, ReadString_TableOfFiles)
 {
     struct Case { const char* name; std::string contents; std::string expected; };
@@ -238,6 +250,26 @@ TEST_F(IniFileTest, ReadString_GivesDefault_ForMissingUnreadableOrEnormousFiles)
     EXPECT_EQ(readLangue(path("dir.ini")), "xx");
     writeBytes(path("big.ini"), "[Param\xE9trage]\r\nLangue=en\r\n" + std::string(kProfileFileMax, '\n'));
     EXPECT_EQ(readLangue(path("big.ini")), "xx");
+}
+
+// Names are UTF-8 inside the program; the folder made and the file written must carry
+// the very characters given, not their bytes read in some narrow code page.
+TEST_F(IniFileTest, AccentedFolderAndFileNames_AreMadeAndReadUnderTheirOwnNames)
+{
+    const std::string folder = utf8FromPath(dir_) + "/Réglages 日本";
+    const std::string file = folder + "/Pixalune é.ini";
+    IniFile(file).WriteString(kSectionUtf8, "Langue", "en");
+    EXPECT_EQ(readLangue(file), "en");
+    EXPECT_TRUE(settingsFileExists(file));
+    EXPECT_EQ(startupLanguage(file), Language::English);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        const std::u8string name = entry.path().lexically_relative(dir_).generic_u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Réglages 日本", "Réglages 日本/Pixalune é.ini"}));
 }
 
 TEST_F(IniFileTest, ReadAfterWrite_GivesTheValueBack)

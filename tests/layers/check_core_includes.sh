@@ -1,6 +1,8 @@
 #!/bin/sh
 # The core folders and the platform interface build without any window system:
-# fails, naming the lines, when one of their files includes Qt, xcb, Xlib, Wayland or D-Bus.
+# fails, naming the lines, when one of their files includes Qt, xcb, Xlib, Wayland or D-Bus,
+# or when a Win32 header is included outside the win32/ folders that hold the core's
+# Windows file calls.
 src="$1/src"
 hits=$(cd "$src" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]|qt|xcb/|X11/|wayland-|dbus)' \
     errors image layout capture output print i18n platform/*.h platform/*.cpp)
@@ -9,4 +11,11 @@ if [ -n "$hits" ]; then
     echo "$hits"
     exit 1
 fi
-echo "core folders are free of Qt, xcb, Xlib, Wayland and D-Bus"
+win32=$(cd "$src" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](windows|winbase|winuser|wingdi|shellapi|commdlg|dwmapi)\.h' \
+    errors image layout capture output print i18n platform/*.h platform/*.cpp | grep -v '^[a-z0-9_]*/win32/')
+if [ -n "$win32" ]; then
+    echo "core files outside a win32/ folder that include a Win32 header:"
+    echo "$win32"
+    exit 1
+fi
+echo "core folders are free of Qt, xcb, Xlib, Wayland and D-Bus; Win32 only in their win32/ folders"

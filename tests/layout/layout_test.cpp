@@ -8,7 +8,7 @@
 namespace pixalune {
 namespace {
 
-TEST(MulDiv, RoundsHalvesAwayFromZero)
+TEST(MulDivRounded, RoundsHalvesAwayFromZero)
 {
     struct Case { int a, b, c, expected; };
     const Case cases[] = {
@@ -20,12 +20,12 @@ TEST(MulDiv, RoundsHalvesAwayFromZero)
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {100000, 100000, 1000, 10000000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
+        EXPECT_EQ(mulDivRounded(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
 }
 
-TEST(MulDiv, OverflowingResultAnswersMinusOne)
+TEST(MulDivRounded, OverflowingResultAnswersMinusOne)
 {
-    EXPECT_EQ(MulDiv(INT_MAX, 2, 1), -1);
+    EXPECT_EQ(mulDivRounded(INT_MAX, 2, 1), -1);
 }
 
 TEST(FontSizes, DesignPixelHeightsAreTheStatedPoints)

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "image/bitmap.h"
+#include "output/utf8_path.h"
 
 namespace pixalune::testing_support {
 
@@ -89,16 +91,22 @@ inline Bitmap noisePicture(int width, int height, std::uint32_t seed, PixelForma
 
 class ScratchFolder {
 public:
+    // A new folder of a fresh name in the system's temporary folder (/tmp here,
+    // %TEMP% on Windows), whose path is UTF-8 like every path in the program.
     ScratchFolder()
     {
-        char templ[] = "/tmp/pixalune-writers-XXXXXX";
-        const char* made = mkdtemp(templ);
-        path_ = made ? made : "";
+        std::random_device seed;
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate = base / ("pixalune-writers-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(candidate, ec)) path_ = utf8FromPath(candidate);
+        }
     }
     ~ScratchFolder()
     {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        if (!path_.empty()) std::filesystem::remove_all(pathFromUtf8(path_), ec);
     }
     std::string path(const std::string& name) const { return path_ + "/" + name; }
     const std::string& root() const { return path_; }
@@ -106,7 +114,8 @@ public:
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(pathFromUtf8(path_)))
+            out.push_back(utf8FromPath(e.path().filename()));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -117,13 +126,13 @@ private:
 
 inline std::vector<std::uint8_t> readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

@@ -79,10 +79,38 @@ TEST(SaveNameRules, BaseName_IsEmpty_WithoutSeparator)
     EXPECT_EQ(saveBaseName(""), "");
 }
 
-TEST(SaveNameRules, BaseName_UsesTheGivenSeparator)
+TEST(SaveNameRules, BaseName_UsesTheGivenSeparators)
 {
-    EXPECT_EQ(saveBaseName("c:\\a.b\\shot", '\\'), "shot");
-    EXPECT_EQ(saveBaseName("c:\\a.b\\shot", '/'), "");
+    struct Case {
+        const char* path;
+        const char* separators;
+        const char* baseName;
+    };
+    const Case cases[] = {
+        {"c:\\a.b\\shot", "\\", "shot"},
+        {"c:\\a.b\\shot", "/", ""},
+        // Windows takes either separator, whichever comes last
+        {"c:\\a.b/shot", "\\/", "shot"},
+        {"c:/a.b\\shot", "\\/", "shot"},
+        {"c:/a\\b.d/", "\\/", "b.d/"},
+        {"c:\\x/y.z\\", "\\/", "y.z\\"},
+        {"name.jpg", "\\/", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(saveBaseName(c.path, c.separators), c.baseName) << c.path << " with " << c.separators;
+    // The dot in the folder's name does not count, after either separator.
+    EXPECT_EQ(withFilterExtension("c:\\v1.2/shot", 5, "\\/"), "c:\\v1.2/shot.png");
+    EXPECT_EQ(withFilterExtension("c:/v1.2\\shot", 3, "\\/"), "c:/v1.2\\shot.bmp");
+}
+
+TEST(SaveNameRules, PlatformSeparators)
+{
+#ifdef _WIN32
+    EXPECT_EQ(saveBaseName("c:\\shots\\a"), "a");
+    EXPECT_EQ(saveBaseName("c:/shots/a"), "a");
+#else
+    EXPECT_EQ(saveBaseName("/shots\\a"), "shots\\a");
+#endif
 }
 
 TEST(SaveNameRules, BaseName_KeepsWholeText_WhenOnlySeparatorIsLast)

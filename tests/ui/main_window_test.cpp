@@ -301,8 +301,8 @@ TEST_F(WindowFixture, Painting_DrawsTheBlueGradientOverTheOuterHeight)
     // Column 3 at the right edge lies outside every control.
     const int x = window->width() - 3;
     EXPECT_EQ(shot.pixelColor(x, 0), QColor(0, 0, 255));
-    EXPECT_EQ(shot.pixelColor(x, last), QColor(0, 0, MulDiv(outerHeight - last, 255, outerHeight)));
-    EXPECT_EQ(shot.pixelColor(x, 100), QColor(0, 0, MulDiv(outerHeight - 100, 255, outerHeight)));
+    EXPECT_EQ(shot.pixelColor(x, last), QColor(0, 0, mulDivRounded(outerHeight - last, 255, outerHeight)));
+    EXPECT_EQ(shot.pixelColor(x, 100), QColor(0, 0, mulDivRounded(outerHeight - 100, 255, outerHeight)));
 }
 
 // ---- wheel -----------------------------------------------------------------------------

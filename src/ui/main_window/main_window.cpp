@@ -231,7 +231,7 @@ void MainWindow::paintEvent(QPaintEvent*)
     const int lastVisible = std::min(height() - 1, outerHeight);
     for (int y = 0; y <= lastVisible; ++y) {
         const int n = outerHeight - y;
-        const int blue = MulDiv(n, 255, outerHeight);
+        const int blue = mulDivRounded(n, 255, outerHeight);
         p.fillRect(QRect(0, y, outerWidth, 1), QColor(0, 0, std::clamp(blue, 0, 255)));
     }
 }

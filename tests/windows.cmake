@@ -1,0 +1,32 @@
+# The tests of the Windows build: every core test that is not about Linux itself,
+# and the Win32 files' own (the win32/ folders), built with mingw-w64 and run under
+# Wine through the toolchain's emulator (scripts/wine-run.sh), all in one prefix kept
+# in the build folder with its wineserver left running between tests.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
+
+# The areas whose tests need no window system, less the files about POSIX calls or
+# the Qt windows.
+set(PIXALUNE_WINDOWS_TEST_AREAS output image layout save_rules print i18n)
+set(PIXALUNE_LINUX_ONLY_TESTS
+    output/file_writer_test.cpp output/file_writer_safety_test.cpp output/write_target_test.cpp output/clipboard_png_test.cpp
+    print/print_command_test.cpp print/print_panel_test.cpp i18n/language_window_test.cpp)
+list(TRANSFORM PIXALUNE_LINUX_ONLY_TESTS PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+
+# Of the platform's tests, only the Win32 services' own.
+list(APPEND PIXALUNE_WINDOWS_TEST_AREAS platform/win32)
+
+foreach(folder IN LISTS PIXALUNE_WINDOWS_TEST_AREAS)
+  string(REGEX REPLACE "/win32$" "" area ${folder})
+  file(GLOB_RECURSE area_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${folder}/*.cpp)
+  list(REMOVE_ITEM area_sources ${PIXALUNE_LINUX_ONLY_TESTS})
+  add_executable(windows_test_${area} ${area_sources})
+  target_include_directories(windows_test_${area} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(windows_test_${area} PRIVATE pixalune_platform_win32 GTest::gtest_main PNG::PNG GIF::GIF)
+  add_test(NAME windows_${area} COMMAND windows_test_${area})
+  set_tests_properties(windows_${area} PROPERTIES LABELS "windows" TIMEOUT 600
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine;WINEDEBUG=-all")
+endforeach()
