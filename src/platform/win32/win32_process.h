@@ -18,6 +18,9 @@ public:
     // The named mutex, in the session's own namespace (one copy per user logon); it
     // is held until this object goes or the process ends.
     bool acquireInstanceLock(const std::string& name) override;
+    // A mutex lives in no folder: always empty (the capture command goes through a
+    // named pipe on Windows, not a socket beside the lock).
+    std::string instanceLockFolder() const override { return {}; }
     void beep() override;
     void sleep(int milliseconds) override;
     void processMessages() override;
