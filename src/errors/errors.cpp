@@ -8,11 +8,7 @@ EWriteError::EWriteError() : Exception("Erreur d'écriture dans le flux") {}
 
 EConvertError EConvertError::notAnInteger(const std::string& text)
 {
-    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) about "'" + text.
-    std::string message = "'";
-    message += text;
-    message += "' n'est pas une valeur entière correcte";
-    return EConvertError(message);
+    return EConvertError("'" + text + "' n'est pas une valeur entière correcte");
 }
 
 EClipboardException::EClipboardException() : Exception("Ne peut ouvrir le Presse-papiers") {}
