@@ -1,10 +1,6 @@
 # The Windows build (cmake --preset windows, with cmake/mingw-w64-x86_64.cmake):
 # 64-bit, Unicode, static. It shares the core with the Linux build; its tests run
 # under Wine.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-# mingw's GCC 12 warns wrongly about "text" + std::string (GCC bug 105329); nothing
-# else is silenced.
-add_compile_options(-Wno-restrict)
 
 # The platform services with Win32's own calls.
 file(GLOB_RECURSE PIXALUNE_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp src/platform/win32/*.h)
