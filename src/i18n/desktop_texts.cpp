@@ -1,6 +1,7 @@
 #include "i18n/desktop_texts.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace pixalune {
 
@@ -36,6 +37,21 @@ DesktopFamily desktopFamilyOf(std::string_view currentDesktop)
         currentDesktop.remove_prefix(colon + 1);
     }
     return DesktopFamily::Other;
+}
+
+DesktopFamily sessionDesktopFamily(const char* currentDesktop, const char* swaySocket, const char* hyprlandInstance)
+{
+    const DesktopFamily named = desktopFamilyOf(currentDesktop ? currentDesktop : "");
+    if (named != DesktopFamily::Other) return named;
+    if (swaySocket && *swaySocket) return DesktopFamily::Sway;
+    if (hyprlandInstance && *hyprlandInstance) return DesktopFamily::Hyprland;
+    return DesktopFamily::Other;
+}
+
+DesktopFamily sessionDesktopFamily()
+{
+    return sessionDesktopFamily(std::getenv("XDG_CURRENT_DESKTOP"), std::getenv("SWAYSOCK"),
+                                std::getenv("HYPRLAND_INSTANCE_SIGNATURE"));
 }
 
 std::string captureBindingAdvice(DesktopFamily desktop)

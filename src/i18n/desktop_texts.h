@@ -16,6 +16,16 @@ enum class DesktopFamily { Gnome, Kde, Sway, Hyprland, Other };
 // wins, case ignored: "ubuntu:GNOME", "KDE", "sway", "Hyprland").
 DesktopFamily desktopFamilyOf(std::string_view currentDesktop);
 
+// The desktop of this session: the one XDG_CURRENT_DESKTOP names, else the
+// compositor whose IPC variable is set (SWAYSOCK, HYPRLAND_INSTANCE_SIGNATURE),
+// since a compositor started without a desktop session names itself only there.
+// Null stands for an unset variable.
+DesktopFamily sessionDesktopFamily(const char* currentDesktop, const char* swaySocket,
+                                   const char* hyprlandInstance);
+
+// The same, read from the program's environment.
+DesktopFamily sessionDesktopFamily();
+
 // The one line on standard error when Print cannot be had as a global shortcut:
 // the desktop's own way of binding `pixalune --capture`.
 std::string captureBindingAdvice(DesktopFamily desktop);

@@ -123,11 +123,15 @@ class PrintThroughTheCompositorTest(unittest.TestCase):
                 self.assertIsNone(proc.poll())
                 # One line names what this session lacks: here, a notification-area host;
                 # another gives the binding to paste, since no program may take Print.
+                # The advice follows the answer of the session bus's attempt to start the
+                # desktop portal, which may come after the capture.
+                advice = "bindsym Print exec pixalune --capture screen"
+                wait_until(lambda: advice in read_all(errors), 30, "the advice to bind Print")
                 err = read_all(errors).splitlines()
                 self.assertIn("pixalune: Wayland platform, capture: wlr-screencopy-unstable-v1; "
                               "clipboard: wlr-data-control-unstable-v1; tray: none (no StatusNotifierItem "
                               "host: the program runs hidden; Print and pixalune --capture still work)", err)
-                self.assertEqual(len([l for l in err if "bindsym Print exec pixalune --capture screen" in l]), 1, err)
+                self.assertEqual(len([l for l in err if advice in l]), 1, err)
 
     def test_alt_print_gives_the_focused_windows_frame(self):
         for scale in (1, 2):

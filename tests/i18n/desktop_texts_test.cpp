@@ -27,6 +27,30 @@ TEST(DesktopFamily, IsTheFirstKnownNameOfTheSessionsList_CaseIgnored)
     for (const Case& c : cases) EXPECT_EQ(desktopFamilyOf(c.currentDesktop), c.family) << c.currentDesktop;
 }
 
+TEST(DesktopFamily, OfTheSession_IsTheNamedDesktopElseTheCompositorWhoseIpcVariableIsSet)
+{
+    struct Case {
+        const char* currentDesktop;
+        const char* swaySocket;
+        const char* hyprlandInstance;
+        DesktopFamily family;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, DesktopFamily::Other},
+        {nullptr, "/run/user/1000/sway-ipc.1000.42.sock", nullptr, DesktopFamily::Sway},
+        {"", "/run/user/1000/sway-ipc.1000.42.sock", nullptr, DesktopFamily::Sway},
+        {nullptr, nullptr, "v0.40_1234", DesktopFamily::Hyprland},
+        {nullptr, "", "", DesktopFamily::Other},
+        // A named desktop wins over a compositor's socket left in the environment.
+        {"GNOME", "/run/user/1000/sway-ipc.sock", nullptr, DesktopFamily::Gnome},
+        {"KDE", nullptr, "v0.40_1234", DesktopFamily::Kde},
+        {"XFCE", nullptr, nullptr, DesktopFamily::Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sessionDesktopFamily(c.currentDesktop, c.swaySocket, c.hyprlandInstance), c.family)
+            << (c.currentDesktop ? c.currentDesktop : "(unset)") << " / " << (c.swaySocket ? c.swaySocket : "(unset)");
+}
+
 TEST(CaptureBindingAdvice, NamesEachDesktopsOwnWay_AndNoOtherDesktopsSyntax)
 {
     struct Case {

@@ -5,7 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <cstdio>
-#include <cstdlib>
 
 #include "i18n/desktop_texts.h"
 #include "platform/portal/global_shortcuts_portal.h"
@@ -32,8 +31,7 @@ void PortalHotkeys::registerCaptureHotkeys(std::function<void(CaptureAction)> re
         static bool told = false;
         if (portal_->boundNothing() && !told) {
             told = true;
-            const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-            std::fprintf(stderr, "%s\n", unboundShortcutsAdvice(desktopFamilyOf(desktop ? desktop : "")).c_str());
+            std::fprintf(stderr, "%s\n", unboundShortcutsAdvice(sessionDesktopFamily()).c_str());
         }
         return;
     }

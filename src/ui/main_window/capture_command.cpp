@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -85,8 +84,7 @@ std::unique_ptr<CaptureListener> listenForCaptureCommands(MainWindow& window)
 
 void adviseCaptureCommandBinding()
 {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    std::fprintf(stderr, "%s\n", captureBindingAdvice(desktopFamilyOf(desktop ? desktop : "")).c_str());
+    std::fprintf(stderr, "%s\n", captureBindingAdvice(sessionDesktopFamily()).c_str());
 }
 
 }  // namespace pixalune
