@@ -173,10 +173,12 @@ TEST_F(ScreenshotPortalTest, WhileTheDesktopMayBeAsking_TheUserIsWaitedFor_NotTh
         clock.start();
         EXPECT_EQ(failureOf([&] { portal.capture(false, 100, 100, Language::French); }),
                   portalFailureText(PortalFailure::NoAnswer, Language::French));
+        // Which bound ended the wait, 300 ms or 2500 ms: told apart at 2000 ms, since Qt's
+        // coarse timers may fire up to 5% early.
         if (stored)
-            EXPECT_LT(clock.elapsed(), 2400) << "no question can be on screen, yet the long bound was taken";
+            EXPECT_LT(clock.elapsed(), 2000) << "no question can be on screen, yet the long bound was taken";
         else
-            EXPECT_GE(clock.elapsed(), 2400) << "gave up while the desktop may be asking the user";
+            EXPECT_GE(clock.elapsed(), 2000) << "gave up while the desktop may be asking the user";
         bus.stopServices();
     }
 }
