@@ -36,7 +36,9 @@ test-debian13: deps
 	@./scripts/test-debian13.sh
 
 # build/windows: the core, the Win32 services and their tests, cross-built with mingw-w64.
+# Its C libraries are built from Debian's sources once per machine, only for this build.
 windows: deps
+	@./scripts/mingw-deps.sh
 	@cmake --preset windows >/dev/null
 	@nice cmake --build --preset windows
 

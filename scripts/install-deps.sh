@@ -54,9 +54,8 @@ for entry in "${PACKAGES[@]}"; do
   [ -n "$found" ] || missing+=("$entry")
 done
 
-# The C libraries of the Windows build, built once per machine, once the packages are here.
 if [ ${#missing[@]} -eq 0 ]; then
-  exec "$(dirname "$0")/mingw-deps.sh"
+  exit 0
 fi
 
 $SUDO apt-get update -qq
@@ -84,4 +83,3 @@ done
 [ "$unavailable" -eq 0 ] || exit 1
 echo "Installing: ${to_install[*]}"
 $SUDO apt-get install -y -qq --no-install-recommends "${to_install[@]}"
-"$(dirname "$0")/mingw-deps.sh"
