@@ -23,6 +23,9 @@ Behaviour by option:
   --kwin-bad-stride         ... announcing a stride shorter than a row
   --kwin-shadow L,T,R,B     ... inside a shadow margin of those widths, as KWin
                             draws a framed window's: translucent black fading out
+  --host-registry           offer org.freedesktop.host.portal.Registry, which, like
+                            xdg-desktop-portal's, refuses a connection that has already
+                            made a portal call
 Test control on org.pixalune.Test at /: Activate(s shortcut_id) emits Activated on
 the last session."""
 import argparse
@@ -101,8 +104,10 @@ class Portal(dbus.service.Object):
         self.session = None
         self.held = []
         self.bound = []
+        self.callers = set()
 
     def _request(self, sender, options):
+        self.callers.add(str(sender))
         token = str(options.get("handle_token", "t%d" % len(self.held)))
         request = Request(self.bus, request_path(sender, token))
         self.held.append(request)
@@ -172,6 +177,16 @@ class Portal(dbus.service.Object):
     @dbus.service.signal(SHORTCUTS, signature="osta{sv}")
     def Activated(self, session, shortcut_id, timestamp, options):
         pass
+
+    @dbus.service.method("org.freedesktop.host.portal.Registry", in_signature="sa{sv}", out_signature="",
+                         sender_keyword="sender")
+    def Register(self, app_id, options, sender=None):
+        if not args.host_registry:
+            raise dbus.exceptions.DBusException("No such interface", name="org.freedesktop.DBus.Error.UnknownMethod")
+        log(method="Register", app_id=str(app_id), options=plain(options))
+        if str(sender) in self.callers:
+            raise dbus.exceptions.DBusException("Connection already associated with an application ID",
+                                                name="org.freedesktop.portal.Error.Failed")
 
     @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -250,6 +265,7 @@ def main():
     parser.add_argument("--kwin-picture")
     parser.add_argument("--kwin-bad-stride", action="store_true")
     parser.add_argument("--kwin-shadow")
+    parser.add_argument("--host-registry", action="store_true")
     args = parser.parse_args()
     log_file = open(args.log, "a")
 

@@ -15,6 +15,7 @@
 #include "i18n/desktop_texts.h"
 #include "i18n/portal_texts.h"
 #include "platform/portal/global_shortcuts_portal.h"
+#include "platform/portal/host_registry.h"
 #include "platform/portal/kwin_window_capture.h"
 #include "platform/portal/portal_hotkeys.h"
 #include "platform/portal/screenshot_portal.h"
@@ -366,6 +367,40 @@ TEST(GlobalShortcutsPortalTest, RefusedOrMissingBindingSaysWhy)
     bus.stopServices();
     GlobalShortcutsPortal none(bus.connection());
     EXPECT_EQ(none.start(Language::French, [](CaptureAction) {}).toStdString(), "no desktop portal on the session bus");
+}
+
+TEST(HostRegistryTest, TheProgramIsRegisteredOnceBeforeItsFirstPortalCall)
+{
+    PrivateBus bus;
+    bus.startServices({"--host-registry"});
+    for (int run = 0; run < 2; ++run) {
+        GlobalShortcutsPortal shortcuts(bus.connection());
+        EXPECT_EQ(shortcuts.start(Language::English, [](CaptureAction) {}).toStdString(), "");
+        shortcuts.stop();
+    }
+    const auto calls = bus.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(calls.front().find("{\"method\": \"Register\", \"app_id\": \"fr.orvandine.pixalune\""), std::string::npos)
+        << calls.front();
+    int registrations = 0;
+    for (const std::string& call : calls) registrations += call.find("\"Register\"") != std::string::npos;
+    EXPECT_EQ(registrations, 1);
+    EXPECT_TRUE(contains(calls, "\"BindShortcuts\""));
+
+    // Once the connection has called the portal, the registry refuses it, and says so.
+    const std::string late = registerWithHostPortal(bus.connection(), kApplicationId).toStdString();
+    EXPECT_NE(late.find("org.freedesktop.portal.Error.Failed: Connection already associated"), std::string::npos) << late;
+}
+
+TEST(HostRegistryTest, PortalsWithoutTheRegistryAreUsedAsBefore)
+{
+    PrivateBus bus;
+    bus.startServices({});
+    EXPECT_EQ(registerWithHostPortal(bus.connection(), kApplicationId).toStdString(), "");
+    GlobalShortcutsPortal shortcuts(bus.connection());
+    EXPECT_EQ(shortcuts.start(Language::English, [](CaptureAction) {}).toStdString(), "");
+    EXPECT_TRUE(contains(bus.calls(), "\"BindShortcuts\""));
+    EXPECT_FALSE(contains(bus.calls(), "\"Register\""));
 }
 
 TEST(KWinWindowCaptureTest, ActiveWindowArrivesThroughThePipe)

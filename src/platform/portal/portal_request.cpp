@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 
+#include "platform/portal/host_registry.h"
 #include "platform/portal/portal_picture.h"
 
 namespace pixalune {
@@ -121,6 +122,8 @@ PortalResponse callPortal(QDBusConnection connection, const QString& interface, 
         response.outcome = PortalResponse::NoService;
         return response;
     }
+
+    registerOnceWithHostPortal(connection);
 
     const QString token = newPortalToken();
     QVariantMap options = arguments.isEmpty() ? QVariantMap() : arguments.takeLast().toMap();
