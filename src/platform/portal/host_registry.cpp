@@ -22,6 +22,15 @@ bool registryMissing(const QString& errorName)
            errorName == QLatin1String("org.freedesktop.DBus.Error.UnknownObject");
 }
 
+// Names the connection for the life of its bus: the unique name is never given twice by
+// one bus, but a new bus hands out the same ones again, so the bus's own id goes with it.
+QString connectionIdentity(const QDBusConnection& connection)
+{
+    const QDBusMessage reply = connection.call(
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    return reply.arguments().value(0).toString() + connection.baseService();
+}
+
 }  // namespace
 
 QString registerWithHostPortal(QDBusConnection connection, const QString& appId)
@@ -38,11 +47,11 @@ void registerOnceWithHostPortal(QDBusConnection connection)
 {
     static QMutex mutex;
     static QSet<QString> registered;
+    const QString identity = connectionIdentity(connection);
     {
         QMutexLocker lock(&mutex);
-        // The bus gives each connection a unique name for its whole life.
-        if (registered.contains(connection.baseService())) return;
-        registered.insert(connection.baseService());
+        if (registered.contains(identity)) return;
+        registered.insert(identity);
     }
     const QString error = registerWithHostPortal(connection, QString::fromLatin1(kApplicationId));
     if (!error.isEmpty())
