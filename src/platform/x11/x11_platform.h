@@ -76,9 +76,11 @@ public:
     // Private state of each group, created on first use and deleted by its own file.
     struct ScreenState;
     struct HotkeyState;
+    struct SkipStateWatch;
     struct StateDeleter {
         void operator()(ScreenState* state) const;
         void operator()(HotkeyState* state) const;
+        void operator()(SkipStateWatch* state) const;
     };
     template <class T>
     using StatePtr = std::unique_ptr<T, StateDeleter>;
@@ -90,6 +92,7 @@ private:
 
     StatePtr<ScreenState> screen_;
     StatePtr<HotkeyState> hotkeys_;
+    StatePtr<SkipStateWatch> skipStateWatch_;
     X11Process process_;
     QtClipboard clipboard_;
     QtTray tray_;

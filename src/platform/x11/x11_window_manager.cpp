@@ -1,7 +1,11 @@
 // What the window manager is told about the program's windows, on Qt's own
 // connection: staying out of the taskbar, the size of the frame it will draw,
 // and the overlay's place in the stack.
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -85,31 +89,87 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window)
     return XCB_NONE;
 }
 
+struct SkipStateAtoms {
+    xcb_atom_t state, skipTaskbar, skipPager;
+};
+
+std::optional<SkipStateAtoms> skipStateAtoms(xcb_connection_t* c)
+{
+    const SkipStateAtoms atoms{xcb::internAtom(c, "_NET_WM_STATE"), xcb::internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                               xcb::internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    if (atoms.state == XCB_ATOM_NONE || atoms.skipTaskbar == XCB_ATOM_NONE || atoms.skipPager == XCB_ATOM_NONE)
+        return std::nullopt;
+    return atoms;
+}
+
+void requestSkipStates(xcb_connection_t* c, xcb_window_t window, const SkipStateAtoms& atoms)
+{
+    if (const xcb_window_t root = rootOf(c, window); root != XCB_NONE)
+        sendToWindowManager(c, root, window, atoms.state,
+                            {kNetWmStateAdd, atoms.skipTaskbar, atoms.skipPager, kSourceApplication, 0});
+}
+
 }  // namespace
+
+// A window hidden while minimized is withdrawn by the window manager in its own
+// time, and the withdrawal removes the window's states: when it comes after the
+// property was written for the next showing, the window would come back in the
+// taskbar. So the states are asked for once more when the window is mapped.
+struct X11Platform::SkipStateWatch : QAbstractNativeEventFilter {
+    std::vector<xcb_window_t> waiting;
+
+    SkipStateWatch() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~SkipStateWatch() override
+    {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (waiting.empty() || eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        const auto found = std::find(waiting.begin(), waiting.end(), window);
+        if (found == waiting.end()) return false;
+        waiting.erase(found);
+        xcb_connection_t* c = qtConnection();
+        if (const auto atoms = c ? skipStateAtoms(c) : std::nullopt) {
+            requestSkipStates(c, window, *atoms);
+            xcb_flush(c);
+        }
+        return false;
+    }
+};
+
+void X11Platform::StateDeleter::operator()(SkipStateWatch* s) const { delete s; }
 
 // The window manager drops a window's states when the window is hidden, so they
 // are said again before each showing: in the property it reads when it takes the
-// window in (added to what Qt put there), and, for a window already shown, as a request.
+// window in (added to what Qt put there), and as a request for a window already
+// shown or once a hidden one is mapped.
 void X11Platform::keepOffTaskbar(std::uintptr_t nativeWindow)
 {
     xcb_connection_t* c = qtConnection();
     if (!c || !nativeWindow) return;
     const auto window = static_cast<xcb_window_t>(nativeWindow);
-    const xcb_atom_t state = xcb::internAtom(c, "_NET_WM_STATE");
-    const xcb_atom_t skipTaskbar = xcb::internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = xcb::internAtom(c, "_NET_WM_STATE_SKIP_PAGER");
-    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE || skipPager == XCB_ATOM_NONE) return;
+    const auto atoms = skipStateAtoms(c);
+    if (!atoms) return;
 
-    std::vector<xcb_atom_t> states = atomList(c, window, state);
-    for (xcb_atom_t wanted : {skipTaskbar, skipPager})
+    std::vector<xcb_atom_t> states = atomList(c, window, atoms->state);
+    for (xcb_atom_t wanted : {atoms->skipTaskbar, atoms->skipPager})
         if (!contains(states, wanted)) states.push_back(wanted);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms->state, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
 
     auto attributes = xcb::own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED)
-        if (const xcb_window_t root = rootOf(c, window); root != XCB_NONE)
-            sendToWindowManager(c, root, window, state, {kNetWmStateAdd, skipTaskbar, skipPager, kSourceApplication, 0});
+    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+        requestSkipStates(c, window, *atoms);
+    } else if (QCoreApplication::instance()) {
+        if (!skipStateWatch_) skipStateWatch_.reset(new SkipStateWatch);
+        auto& waiting = skipStateWatch_->waiting;
+        if (std::find(waiting.begin(), waiting.end(), window) == waiting.end()) waiting.push_back(window);
+    }
     xcb_flush(c);
 }
 
