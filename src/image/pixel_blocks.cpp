@@ -1,10 +1,35 @@
 #include "image/pixel_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace pixalune {
+
+namespace {
+
+std::atomic<std::chrono::steady_clock::rep> lastUse{std::chrono::steady_clock::now().time_since_epoch().count()};
+std::atomic<std::uint64_t> uses{0};
+
+}  // namespace
+
+std::chrono::steady_clock::time_point lastKeptMemoryUse()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastUse.load()));
+}
+
+std::uint64_t keptMemoryUses()
+{
+    return uses.load();
+}
+
+void markKeptMemoryUse(std::chrono::steady_clock::time_point when)
+{
+    lastUse.store(when.time_since_epoch().count());
+    uses.fetch_add(1);
+}
 
 namespace {
 
@@ -26,6 +51,7 @@ PixelBlockPool::~PixelBlockPool()
 
 std::shared_ptr<std::uint8_t> PixelBlockPool::acquire(std::size_t size)
 {
+    markKeptMemoryUse();
     if (size >= kKeptBlockMinimum) {
         std::lock_guard lock(mutex_);
         // The smallest waiting block that holds `size` without wasting more than as much again.
@@ -44,6 +70,7 @@ std::shared_ptr<std::uint8_t> PixelBlockPool::acquire(std::size_t size)
 
 void PixelBlockPool::reserve(std::size_t size)
 {
+    markKeptMemoryUse();
     {
         std::lock_guard lock(mutex_);
         for (const Block& b : waiting_)
@@ -60,6 +87,16 @@ std::size_t PixelBlockPool::waitingBytes() const
     std::size_t total = 0;
     for (const Block& b : waiting_) total += b.capacity;
     return total;
+}
+
+void PixelBlockPool::releaseWaiting()
+{
+    std::vector<Block> freed;
+    {
+        std::lock_guard lock(mutex_);
+        freed.swap(waiting_);
+    }
+    for (const Block& b : freed) std::free(b.data);
 }
 
 PixelBlockPool::Block PixelBlockPool::allocate(std::size_t size)
@@ -82,6 +119,7 @@ void PixelBlockPool::release(Block block)
         std::free(block.data);
         return;
     }
+    markKeptMemoryUse();  // kept again, maybe after a release: the idle time starts over
     std::lock_guard lock(mutex_);
     waiting_.push_back(block);
     if (waiting_.size() > kMostWaitingBlocks) {
@@ -100,6 +138,7 @@ PixelBlockPool& pixelBlocks()
 
 std::vector<std::uint8_t> KeptBytes::take(std::size_t size)
 {
+    markKeptMemoryUse();
     std::vector<std::uint8_t> bytes;
     {
         std::lock_guard lock(mutex_);
@@ -111,6 +150,7 @@ std::vector<std::uint8_t> KeptBytes::take(std::size_t size)
 
 std::vector<std::uint8_t> KeptBytes::takeAtLeast(std::size_t size)
 {
+    markKeptMemoryUse();
     std::vector<std::uint8_t> bytes;
     {
         std::lock_guard lock(mutex_);
@@ -123,6 +163,7 @@ std::vector<std::uint8_t> KeptBytes::takeAtLeast(std::size_t size)
 void KeptBytes::giveBack(std::vector<std::uint8_t>&& bytes)
 {
     if (bytes.capacity() < kKeptBlockMinimum) return;
+    markKeptMemoryUse();
     std::vector<std::uint8_t> dropped;
     std::lock_guard lock(mutex_);
     if (bytes.capacity() <= kept_.capacity()) return;
@@ -132,6 +173,7 @@ void KeptBytes::giveBack(std::vector<std::uint8_t>&& bytes)
 
 void KeptBytes::reserve(std::size_t size)
 {
+    markKeptMemoryUse();
     std::lock_guard lock(mutex_);
     if (kept_.size() >= size) return;
     kept_.resize(size);  // written with zeros: every page is mapped now
@@ -143,6 +185,13 @@ std::size_t KeptBytes::keptSize() const
     return kept_.size();
 }
 
+void KeptBytes::release()
+{
+    std::vector<std::uint8_t> freed;
+    std::lock_guard lock(mutex_);
+    freed.swap(kept_);
+}
+
 KeptBuffer::~KeptBuffer()
 {
     std::free(kept_.data);
@@ -150,6 +199,7 @@ KeptBuffer::~KeptBuffer()
 
 KeptBuffer::Block KeptBuffer::take()
 {
+    markKeptMemoryUse();
     std::lock_guard lock(mutex_);
     const Block block = kept_;
     kept_ = {};
@@ -159,6 +209,7 @@ KeptBuffer::Block KeptBuffer::take()
 void KeptBuffer::giveBack(Block block)
 {
     if (block.size >= kKeptBlockMinimum) {
+        markKeptMemoryUse();
         std::lock_guard lock(mutex_);
         if (block.size > kept_.size) std::swap(block, kept_);
     }
@@ -167,6 +218,7 @@ void KeptBuffer::giveBack(Block block)
 
 void KeptBuffer::reserve(std::size_t size)
 {
+    markKeptMemoryUse();
     std::lock_guard lock(mutex_);
     if (kept_.size >= size) return;
     auto* data = static_cast<std::uint8_t*>(std::realloc(kept_.data, size));
@@ -179,6 +231,16 @@ std::size_t KeptBuffer::keptSize() const
 {
     std::lock_guard lock(mutex_);
     return kept_.size;
+}
+
+void KeptBuffer::release()
+{
+    Block freed;
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(freed, kept_);
+    }
+    std::free(freed.data);
 }
 
 }  // namespace pixalune

@@ -5,6 +5,7 @@
 // needs as much, and the buffers of a save wait for the next save.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,15 @@
 #include <vector>
 
 namespace pixalune {
+
+// When a kept block or buffer was last taken, given back or made ready: memory kept
+// for reuse is given back once the program has gone a while without using it.
+std::chrono::steady_clock::time_point lastKeptMemoryUse();
+// How many times kept memory has been used since the start: what was released and
+// not used since needs no second release.
+std::uint64_t keptMemoryUses();
+// Taking, giving back or reserving marks the use; a test may mark another moment.
+void markKeptMemoryUse(std::chrono::steady_clock::time_point when = std::chrono::steady_clock::now());
 
 // Blocks from this size up are kept when let go; smaller ones are simply freed.
 constexpr std::size_t kKeptBlockMinimum = std::size_t{1} << 20;
@@ -34,6 +44,8 @@ public:
     void reserve(std::size_t size);
     // The bytes of the blocks that wait, unused.
     std::size_t waitingBytes() const;
+    // Frees the blocks that wait; blocks in use are untouched.
+    void releaseWaiting();
 
 private:
     struct Block {
@@ -65,6 +77,8 @@ public:
     // Makes the kept vector at least `size` bytes long, its pages written once.
     void reserve(std::size_t size);
     std::size_t keptSize() const;
+    // Frees the kept vector; one taken meanwhile is its taker's.
+    void release();
 
 private:
     mutable std::mutex mutex_;
@@ -88,6 +102,8 @@ public:
     // Makes the kept block at least `size` bytes long, its pages written once.
     void reserve(std::size_t size);
     std::size_t keptSize() const;
+    // Frees the kept block; one taken meanwhile is its taker's.
+    void release();
 
 private:
     mutable std::mutex mutex_;

@@ -1,11 +1,15 @@
 #include "output/save_buffers.h"
 
 #include <cstddef>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "image/bitmap.h"
 #include "image/pixel_blocks.h"
 #include "output/gif/dib.h"
 #include "output/jpeg_image.h"
+#include "output/png/clipboard_png.h"
 
 namespace pixalune {
 
@@ -45,6 +49,19 @@ void reserveSaveBuffers(int screenWidth, int screenHeight)
     // that needs more grows, and is kept at its new size.
     keptJpegStream().reserve(pixels);
     warmUpJpegEncoder(screenWidth);
+}
+
+void releaseSaveBuffers()
+{
+    pixelBlocks().releaseWaiting();
+    keptGifIndices().release();
+    keptJpegStream().release();
+    keptClipboardPngRows().release();
+    keptClipboardPngStream().release();
+#if defined(__GLIBC__)
+    // Freed blocks below the C library's mapping threshold stay in its heap otherwise.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace pixalune

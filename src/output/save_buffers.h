@@ -10,4 +10,11 @@ namespace pixalune {
 // Nothing happens when buffers of that size are ready already.
 void reserveSaveBuffers(int screenWidth, int screenHeight);
 
+// Gives back to the system the buffers kept for the next save or paste (save
+// buffers, waiting picture blocks, the clipboard PNG's rows and stream): a program
+// that sits in the tray all day should not hold several screens' worth of memory
+// it is not using. Pictures in use keep their pixels. The next capture makes the
+// save buffers ready again.
+void releaseSaveBuffers();
+
 }  // namespace pixalune

@@ -31,6 +31,10 @@ public:
     // The language the platform's own messages and the desktop's shortcut settings
     // use, from the start-up and after each switch.
     virtual void setInterfaceLanguage(Language) {}
+    // Gives back the memory the platform keeps for the next capture or paste (the
+    // screen's spare buffers, the copy a paste is written from); the clipboard's and
+    // the held picture's pixels stay.
+    virtual void releaseIdleMemory() { screen().releaseSpareBuffers(); }
 };
 
 }  // namespace pixalune

@@ -54,6 +54,9 @@ public:
     // None when the pointer is hidden or cannot be read.
     virtual std::optional<CursorImage> cursorImage() = 0;
     virtual Point cursorPosition() = 0;
+    // Lets go of the memory kept ready for the next grab (the buffer the screen is
+    // read into); pictures taken before keep their pixels. The next grab makes it again.
+    virtual void releaseSpareBuffers() {}
 };
 
 }  // namespace pixalune

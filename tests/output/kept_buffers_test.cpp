@@ -2,13 +2,19 @@
 // and never a change to what is written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "image/pixel_blocks.h"
 #include "output/file_writer_test_support.h"
 #include "output/gif/dib.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
+#include "output/png/clipboard_png.h"
 #include "output/save_buffers.h"
 
 using namespace pixalune;
@@ -117,4 +123,107 @@ TEST(KeptSaveBuffers, ACaptureMakesEveryBufferReady_ForItsScreenSize)
     gif.Assign(held);
     EXPECT_EQ(held.format(), PixelFormat::Bgr24);
     EXPECT_LE(pixelBlocks().waitingBytes(), waiting - size24);
+}
+
+// Idle: everything kept for the next save or paste goes back, pictures in use keep
+// their pixels, and the next capture makes the buffers ready again.
+TEST(KeptSaveBuffers, ReleaseGivesBackEveryKeptBuffer_ButNotAPictureInUse_AndACaptureMakesThemAgain)
+{
+    reserveSaveBuffers(kWidth, kHeight);
+    {
+        MemorySink sink;
+        WriteClipboardPng(oddPicture(PixelFormat::Bgrx32, kWidth, kHeight), sink);
+    }
+    const Bitmap inUse = oddPicture(PixelFormat::Bgrx32, kWidth, kHeight);
+    ASSERT_GT(pixelBlocks().waitingBytes(), 0u);
+    ASSERT_GT(keptGifIndices().keptSize(), 0u);
+    ASSERT_GT(keptJpegStream().keptSize(), 0u);
+    ASSERT_GT(keptClipboardPngRows().keptSize(), 0u);
+    ASSERT_GT(keptClipboardPngStream().keptSize(), 0u);
+
+    releaseSaveBuffers();
+    EXPECT_EQ(pixelBlocks().waitingBytes(), 0u);
+    EXPECT_EQ(keptGifIndices().keptSize(), 0u);
+    EXPECT_EQ(keptJpegStream().keptSize(), 0u);
+    EXPECT_EQ(keptClipboardPngRows().keptSize(), 0u);
+    EXPECT_EQ(keptClipboardPngStream().keptSize(), 0u);
+    // Made again in memory of its own, the picture still has every pixel it had.
+    const Bitmap expected = oddPicture(PixelFormat::Bgrx32, kWidth, kHeight);
+    ASSERT_NE(expected.data(), inUse.data());
+    for (int y = 0; y < kHeight; y += 17)
+        for (int x = 0; x < kWidth; x += 13) ASSERT_EQ(inUse.pixel(x, y), expected.pixel(x, y));
+
+    reserveSaveBuffers(kWidth, kHeight);
+    EXPECT_GE(keptGifIndices().keptSize(), static_cast<std::size_t>(kWidth) * kHeight);
+    EXPECT_GE(pixelBlocks().waitingBytes(), Bitmap::strideFor(kWidth, PixelFormat::Bgr24) * kHeight);
+}
+
+TEST(KeptSaveBuffers, EveryTakeAndReserveMarksTheKeptMemoryAsUsed)
+{
+    using std::chrono::steady_clock;
+    const auto longAgo = steady_clock::now() - std::chrono::hours(1);
+    const std::function<void()> uses[] = {
+        [] { pixelBlocks().acquire(kKeptBlockMinimum); },
+        [] { pixelBlocks().reserve(kKeptBlockMinimum); },
+        [] { keptGifIndices().giveBack(keptGifIndices().take(16)); },
+        [] { keptGifIndices().giveBack(keptGifIndices().takeAtLeast(16)); },
+        [] { keptGifIndices().reserve(16); },
+        [] { keptJpegStream().giveBack(keptJpegStream().take()); },
+        [] { keptJpegStream().reserve(16); },
+    };
+    for (std::size_t i = 0; i < std::size(uses); ++i) {
+        SCOPED_TRACE(i);
+        markKeptMemoryUse(longAgo);
+        const auto before = steady_clock::now();
+        uses[i]();
+        EXPECT_GE(lastKeptMemoryUse(), before);
+    }
+    releaseSaveBuffers();
+}
+
+// A buffer still in use at the release and let go after it is kept again: that starts
+// the idle time over, or it would wait, unused, until the next capture.
+TEST(KeptSaveBuffers, ABufferKeptAgainAfterARelease_CountsAsAUse)
+{
+    using std::chrono::steady_clock;
+    constexpr std::size_t kSize = std::size_t{1} << 21;
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> takeForLater;  // returns the letting go
+        std::function<bool()> keptAgain;
+    } cases[] = {
+        {"a picture block",
+         [] {
+             auto block = std::make_shared<std::shared_ptr<std::uint8_t>>(pixelBlocks().acquire(kSize));
+             return [block] { block->reset(); };
+         },
+         [] { return pixelBlocks().waitingBytes() >= kSize; }},
+        {"kept bytes",
+         [] {
+             auto bytes = std::make_shared<std::vector<std::uint8_t>>(keptGifIndices().take(kSize));
+             return [bytes] { keptGifIndices().giveBack(std::move(*bytes)); };
+         },
+         [] { return keptGifIndices().keptSize() >= kSize; }},
+        {"a kept buffer",
+         [] {
+             keptJpegStream().reserve(kSize);
+             const KeptBuffer::Block block = keptJpegStream().take();
+             return [block] { keptJpegStream().giveBack(block); };
+         },
+         [] { return keptJpegStream().keptSize() >= kSize; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<void()> letGo = c.takeForLater();
+        releaseSaveBuffers();
+        ASSERT_FALSE(c.keptAgain());
+        markKeptMemoryUse(steady_clock::now() - std::chrono::hours(1));
+        const std::uint64_t usesBefore = keptMemoryUses();
+        const auto before = steady_clock::now();
+        letGo();
+        EXPECT_TRUE(c.keptAgain());
+        EXPECT_GE(lastKeptMemoryUse(), before);
+        EXPECT_NE(keptMemoryUses(), usesBefore);
+    }
+    releaseSaveBuffers();
 }

@@ -11,6 +11,11 @@ window of the program appears (no error box). At the end every file is decoded
 again (none lost or truncated) and the program's resident memory (VmRSS) after
 the loop is compared with the one after the first 50 captures: within 10%.
 
+Minimize gives back the memory kept for the next save or paste, so every 50th
+capture is sampled twice: before Minimize, once the capture has made its save
+buffers ready (the figure the growth check compares), and after it (which must be
+lower: the kept buffers went back to the system).
+
 By the 50th capture everything the program keeps for reuse exists and has been
 written once, so that what the comparison sees is growth, not kept memory arriving
 late: both shared-memory segments the screen is read into (captures alternate
@@ -39,6 +44,7 @@ RSS_TOLERANCE = 0.10       # growth allowed after the loop
 CLIPBOARD_CHECK_EVERY = 50
 CLIPBOARD_CHECK_FIRST = 2  # captures whose clipboard is read at once: one per segment
 TIME_LIMIT = 45 * 60       # seconds for the whole soak
+SETTLE_LIMIT = 5.0         # seconds a sample waits at most for the memory to stop growing
 
 
 def resident_kib(pid):
@@ -54,6 +60,24 @@ def resident_kib(pid):
 
 class OutOfTime(Exception):
     pass
+
+
+def settled_resident_kib(pid):
+    """VmRSS once the save buffers are there: they are made ready shortly after the
+    capture shows (Minimize gave the last ones back), so it has grown from its figure
+    when the window showed and then stopped growing. Bounded by SETTLE_LIMIT: the
+    figure then, in case they were made before the window was seen."""
+    deadline = time.monotonic() + SETTLE_LIMIT
+    shown = kib = resident_kib(pid)
+    grown = False
+    while time.monotonic() < deadline:
+        time.sleep(0.25)
+        again = resident_kib(pid)
+        if grown and again["VmRSS"] <= kib["VmRSS"]:
+            return again
+        grown = grown or again["VmRSS"] > shown["VmRSS"]
+        kib = again
+    return kib
 
 
 def on_alarm(signum, frame):
@@ -86,13 +110,19 @@ def soak(args, figures, log):
         out = os.path.join(x.tmp, "s")
         os.makedirs(out)
         saved = []       # (path, format, quality)
-        samples = []     # (captures so far, VmRSS KiB)
+        samples = []     # (captures so far, VmRSS KiB), before Minimize
+        minimized = []   # (captures so far, VmRSS KiB), after Minimize
         parts = []       # (captures so far, anonymous, file-backed, shared KiB)
         started = time.monotonic()
         save_seconds = capture_seconds = 0.0
         for i in range(1, args.captures + 1):
             t0 = time.monotonic()
             main = x.press_print(proc)
+            sampled = i % 50 == 0
+            if sampled:
+                kib = settled_resident_kib(proc.pid)
+                samples.append((i, kib["VmRSS"]))
+                parts.append((i, kib["RssAnon"], kib["RssFile"], kib["RssShmem"]))
             if i <= CLIPBOARD_CHECK_FIRST or i % CLIPBOARD_CHECK_EVERY == 0:
                 image = x.clipboard_image()
                 if image is None or image.tobytes() != screen.tobytes():
@@ -111,13 +141,12 @@ def soak(args, figures, log):
                 check_no_other_window(x, proc, "after capture %d" % i)
                 x.minimize_after_capture(proc)
                 capture_seconds += time.monotonic() - t0
-            if i % 50 == 0:
-                kib = resident_kib(proc.pid)
-                rss = kib["VmRSS"]
-                samples.append((i, rss))
-                parts.append((i, kib["RssAnon"], kib["RssFile"], kib["RssShmem"]))
-                log("  %4d captures, %3d saves, VmRSS %6d KiB (anonymous %6d, files %6d, shared %6d), %4.0f s" %
-                    (i, len(saved), rss, kib["RssAnon"], kib["RssFile"], kib["RssShmem"], time.monotonic() - started))
+            if sampled:
+                after = resident_kib(proc.pid)["VmRSS"]
+                minimized.append((i, after))
+                log("  %4d captures, %3d saves, VmRSS %6d KiB (anonymous %6d, files %6d, shared %6d), "
+                    "%6d KiB after Minimize, %4.0f s" % (i, len(saved), kib["VmRSS"], kib["RssAnon"], kib["RssFile"],
+                                                        kib["RssShmem"], after, time.monotonic() - started))
         loop_seconds = time.monotonic() - started
         check_no_other_window(x, proc, "after the loop")
 
@@ -146,6 +175,7 @@ def soak(args, figures, log):
         "rss_kib_after_loop": final,
         "rss_growth": (final - baseline) / baseline,
         "rss_kib_samples": samples,
+        "rss_kib_after_minimize_samples": minimized,
         "rss_kib_anonymous_file_shared_samples": parts,
         "loop_seconds": round(loop_seconds, 1),
         "mean_capture_cycle_s": round(capture_seconds / max(1, args.captures - len(saved)), 3),
@@ -155,6 +185,9 @@ def soak(args, figures, log):
     })
     if len(saved) != saves_per_format * len(SAVE_FILTERS):
         raise AssertionError("%d saves instead of %d" % (len(saved), saves_per_format * len(SAVE_FILTERS)))
+    not_released = [(i, kept, after) for (i, kept), (_, after) in zip(samples, minimized) if after >= kept]
+    if not_released:
+        raise AssertionError("Minimize gave no memory back (captures, KiB before, KiB after): %s" % not_released)
     if abs(final - baseline) > RSS_TOLERANCE * baseline:
         raise AssertionError("VmRSS %d KiB after the loop, %d KiB after %d captures: %+.1f%%, over %d%%"
                              % (final, baseline, BASELINE_AFTER, 100.0 * (final - baseline) / baseline,

@@ -77,6 +77,7 @@ public:
     Bitmap clipboardPicture;
     bool clipboardLocked = false;          // another program holds it open
     int clipboardSets = 0;
+    int idleMemoryReleases = 0;            // calls of releaseIdleMemory
 
     // The capture keys: which ones another program holds, taken or not, and the receiver of their presses.
     bool printHeldElsewhere = false, altPrintHeldElsewhere = false;
@@ -113,6 +114,7 @@ public:
 
     // ---- Platform ---------------------------------------------------------
     Screen& screen() override { return *this; }
+    void releaseIdleMemory() override { ++idleMemoryReleases; }
     Clipboard& clipboard() override { return *this; }
     Hotkeys& hotkeys() override { return *this; }
     Tray& tray() override { return *this; }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/platform.h"
+#include "platform/qt/bitmap_image.h"
 
 namespace pixalune {
 
@@ -13,6 +14,12 @@ public:
     // alone, so that the tray icon and the overlay still answer while one is open.
     // Without an owner a dialog blocks the whole program.
     virtual void setDialogOwner(QWidget* owner) = 0;
+
+    void releaseIdleMemory() override
+    {
+        keptOpaqueCopy().release();
+        Platform::releaseIdleMemory();
+    }
 };
 
 }  // namespace pixalune

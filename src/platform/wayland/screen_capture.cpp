@@ -126,6 +126,13 @@ const char* captureInterfaceName(CaptureInterface which)
     return "none";
 }
 
+void WaylandScreenCapture::releaseSpareBuffers()
+{
+    const std::size_t before = buffers_.count();
+    buffers_.releaseFree();
+    if (buffers_.count() != before && connection_.display()) wl_display_flush(connection_.display());
+}
+
 CaptureInterface WaylandScreenCapture::captureInterface() const
 {
     if (connection_.imageCopyCapture() && connection_.outputCaptureSources()) return CaptureInterface::ImageCopyCapture;

@@ -37,6 +37,9 @@ public:
     void captureOutput(bool withCursor, Bitmap& into);
     // Shared buffers known to the compositor (at most ShmBufferPool::kKept).
     std::size_t keptBuffers() const { return buffers_.count(); }
+    // Lets go of the buffers no picture uses (the compositor told at once, so that it
+    // unmaps them too); the next capture makes one again.
+    void releaseSpareBuffers();
 
     // How long one capture may wait for the compositor.
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }

@@ -93,6 +93,15 @@ void ShmBufferPool::discard(ShmBuffer& buffer)
     buffers_.erase(it);
 }
 
+void ShmBufferPool::releaseFree()
+{
+    std::erase_if(buffers_, [](const std::shared_ptr<ShmBuffer>& buffer) {
+        if (buffer->lent) return false;
+        forget(*buffer);
+        return true;
+    });
+}
+
 void ShmBufferPool::trim(const ShmBuffer* keep)
 {
     for (bool lentToo : {false, true})

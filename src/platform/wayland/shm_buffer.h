@@ -61,6 +61,8 @@ public:
     void discard(ShmBuffer& buffer);
     // Buffers known to the compositor.
     std::size_t count() const { return buffers_.size(); }
+    // Destroys every buffer no picture uses.
+    void releaseFree();
 
 private:
     static std::shared_ptr<ShmBuffer> make(wl_shm* shm, const ShmLayout& layout);

@@ -30,6 +30,7 @@ public:
     int bitsPerPixel() override;
     PixelFormat format() override;
     Bitmap grab(const Rect& area) override;
+    void releaseSpareBuffers() override { capture_.releaseSpareBuffers(); }
     bool compositesPointer() override { return true; }
     Bitmap grabWithPointer(const Rect& area) override;
     std::optional<Rect> foregroundWindowFrame() override;

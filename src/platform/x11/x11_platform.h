@@ -38,6 +38,7 @@ public:
     ~X11Platform() override;
 
     Screen& screen() override { return *this; }
+    void releaseSpareBuffers() override;
     Clipboard& clipboard() override { return clipboard_; }
     Hotkeys& hotkeys() override { return *this; }
     Tray& tray() override { return tray_; }

@@ -431,6 +431,12 @@ int X11Platform::bitsPerPixel() { return pixalune::bitsPerPixel(screenState().fo
 
 PixelFormat X11Platform::format() { return screenState().format; }
 
+void X11Platform::releaseSpareBuffers()
+{
+    ScreenState& s = screenState();
+    if (s.segments) s.segments->releaseFree();
+}
+
 Bitmap X11Platform::grab(const Rect& area)
 {
     ScreenState& s = screenState();

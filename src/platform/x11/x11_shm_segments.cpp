@@ -70,6 +70,17 @@ std::shared_ptr<std::uint8_t> ShmSegmentPool::lend(ShmSegment& segment)
     return std::shared_ptr<std::uint8_t>(segment.address, [owner](std::uint8_t*) { owner->lent = false; });
 }
 
+void ShmSegmentPool::releaseFree()
+{
+    const std::size_t before = segments_.size();
+    std::erase_if(segments_, [this](const std::shared_ptr<ShmSegment>& segment) {
+        if (segment->lent) return false;
+        detach(*segment);
+        return true;
+    });
+    if (segments_.size() != before) xcb_flush(connection_);
+}
+
 void ShmSegmentPool::trim(const ShmSegment* keep)
 {
     for (auto it = segments_.begin(); it != segments_.end() && segments_.size() > kKept;) {

@@ -44,6 +44,8 @@ public:
     // last copy of the returned pointer is gone.
     std::shared_ptr<std::uint8_t> lend(ShmSegment& segment);
     std::size_t count() const { return segments_.size(); }
+    // Detaches every segment no picture uses.
+    void releaseFree();
 
 private:
     std::shared_ptr<ShmSegment> attach(std::size_t size);

@@ -85,6 +85,7 @@ void MainWindow::startUp()
     makeBannerTransparent();
     installErrorHandler();
     followScreenSize();
+    startIdleMemoryRelease();
 }
 
 // The start-up layout for the screen as it is now, from the window at its design

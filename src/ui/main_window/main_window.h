@@ -29,6 +29,8 @@
 #include "platform/platform.h"
 #include "ui/widgets/controls.h"
 
+class QTimer;
+
 namespace pixalune {
 
 class SelectionOverlay;
@@ -161,6 +163,15 @@ public:
     // Makes the large buffers a save needs ready, shortly after a capture is shown.
     void prepareSaveBuffers();
 
+    // ---- memory given back when idle (idle_memory.cpp) ---------------------------
+    // Memory kept for the next save or paste is given back once none of it has been
+    // used for kIdleMemoryReleaseMs, and at Minimize; the held picture stays.
+    static constexpr int kIdleMemoryReleaseMs = 15000;
+    void startIdleMemoryRelease();
+    // Releases the kept memory when it has gone unused long enough; else waits the rest.
+    void onIdleMemoryCheck();
+    void releaseIdleMemory();
+
     // ---- printing (print_settings.cpp) ----------------------------------------------
     void onPrintSettingsClicked();
     void onPrinterClicked();
@@ -210,6 +221,8 @@ private:
     ReleaseClick scrollSurfaceClick_;     // the scroll box's empty surface
     QSize laidOutFor_;                    // the screen size the layout was made for
     QMetaObject::Connection screenWatch_;
+    QTimer* idleMemoryTimer_ = nullptr;
+    std::uint64_t keptMemoryUsesAtRelease_ = 0;  // keptMemoryUses() when last released
 
     // ---- start-up and window-wide helpers (main_window.cpp, control_table.cpp)
     template <class W>

@@ -101,6 +101,9 @@ void MainWindow::onMinimizeClicked()
     bitmap.fillRect(Rect{0, 0, width, height}, Rgb{0, 0, 0});
     heldImage->pictureChanged();
     heldImage->resize(width, height);
+    // Back in the tray, the program may wait there for hours. Done before the window
+    // goes, so that whoever sees it gone sees the memory given back.
+    releaseIdleMemory();
     hide();
     captureState_ = CaptureState::Idle;
     show_.firstShowPending = true;
