@@ -130,10 +130,16 @@ TEST(KeptSaveBuffers, ACaptureMakesEveryBufferReady_ForItsScreenSize)
 TEST(KeptSaveBuffers, ReleaseGivesBackEveryKeptBuffer_ButNotAPictureInUse_AndACaptureMakesThemAgain)
 {
     reserveSaveBuffers(kWidth, kHeight);
+#ifndef _WIN32
     {
         MemorySink sink;
         WriteClipboardPng(oddPicture(PixelFormat::Bgrx32, kWidth, kHeight), sink);
     }
+#else
+    // The Windows build has no clipboard encoder yet: its buffers are kept by hand.
+    keptClipboardPngRows().reserve(static_cast<std::size_t>(kWidth) * 4);
+    keptClipboardPngStream().reserve(static_cast<std::size_t>(kWidth) * 4);
+#endif
     const Bitmap inUse = oddPicture(PixelFormat::Bgrx32, kWidth, kHeight);
     ASSERT_GT(pixelBlocks().waitingBytes(), 0u);
     ASSERT_GT(keptGifIndices().keptSize(), 0u);

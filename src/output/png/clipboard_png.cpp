@@ -112,18 +112,6 @@ std::size_t compressRows(libdeflate_compressor* compressor, const std::vector<st
 
 }  // namespace
 
-KeptBytes& keptClipboardPngRows()
-{
-    static KeptBytes kept;
-    return kept;
-}
-
-KeptBytes& keptClipboardPngStream()
-{
-    static KeptBytes kept;
-    return kept;
-}
-
 void WriteClipboardPng(const Bitmap& bitmap, ByteSink& sink, int level)
 {
     if (bitmap.empty() || (bitmap.format() != PixelFormat::Bgrx32 && bitmap.format() != PixelFormat::Bgr24)) {
