@@ -1,5 +1,5 @@
 # Two commands for a new user: `make run` and `make test`.
-.PHONY: all deps build run test test-asan test-debian13 test-windows windows fuzz bench package clean
+.PHONY: all deps configure program build run test test-asan test-debian13 test-windows windows fuzz bench package clean
 
 PRESET ?= default
 FUZZ_SECONDS ?= 15
@@ -9,11 +9,21 @@ all: build
 deps:
 	@./scripts/install-deps.sh
 
-build: deps
+# What `make run` needs: the program, its manual page and changelog for the package, and the
+# X client the demonstration drives it with. No test program, no benchmark.
+PROGRAM_TARGETS = pixalune pixalune_gzipped_docs pixalune_e2e_tool
+
+configure: deps
 	@cmake --preset $(PRESET) >/dev/null
+
+program: configure
+	@cmake --build --preset $(PRESET) --target $(PROGRAM_TARGETS)
+
+# Everything: the program, the test programs and the benchmarks.
+build: configure
 	@cmake --build --preset $(PRESET)
 
-run: build
+run: program
 	@./scripts/run.sh
 
 # Every tier: unit, window and end-to-end tests; the same suite under the address and
@@ -52,7 +62,7 @@ bench: build
 	@./scripts/bench.sh
 
 # build/pixalune_<version>_<arch>.deb, for `sudo apt install ./build/pixalune_*.deb`.
-package: build
+package: program
 	@rm -rf build/cpack build/pixalune_*.deb
 	@cpack --config build/$(PRESET)/CPackConfig.cmake -B build/cpack
 	@mv build/cpack/pixalune_*.deb build/
@@ -64,5 +74,5 @@ clean:
 
 # A longer check, outside `make test`: 1,000 captures and 500 saves on Xvfb (about 10 minutes).
 .PHONY: soak
-soak: build
+soak: program
 	@./scripts/soak.sh
