@@ -21,6 +21,7 @@
 
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/xcb_util.h"
+#include "ui/widgets/pictures.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
-    X11Platform x11;
+    X11Platform x11(programIcon);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("X11GrabVsBare", [&x11](benchmark::State& state) { X11GrabVsBare(state, x11.screen()); })

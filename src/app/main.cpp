@@ -87,11 +87,11 @@ std::unique_ptr<pixalune::QtPlatform> makePlatform(pixalune::SessionPlatform cho
     using namespace pixalune;
     try {
         if (chosen == SessionPlatform::Wayland) {
-            auto wayland = std::make_unique<WaylandPlatform>();
+            auto wayland = std::make_unique<WaylandPlatform>(programIcon);
             reportWaylandGaps(*wayland);
             return wayland;
         }
-        return std::make_unique<X11Platform>();
+        return std::make_unique<X11Platform>(programIcon);
     } catch (const Exception& e) {
         std::fprintf(stderr, "pixalune: %s\n", e.what());
         return nullptr;

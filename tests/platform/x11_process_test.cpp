@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/x11/x11_platform.h"
+#include "ui/widgets/pictures.h"
 #include "support/next_message_box.h"
 
 namespace pixalune {
@@ -64,8 +65,8 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone)
 {
     TempDir runtime;
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
-    auto first = std::make_unique<X11Platform>();
-    X11Platform second;
+    auto first = std::make_unique<X11Platform>(programIcon);
+    X11Platform second(programIcon);
     EXPECT_TRUE(first->process().acquireInstanceLock("MonMutexProject1"));
     EXPECT_TRUE(fs::exists(runtime.path + "/MonMutexProject1.lock"));
     EXPECT_FALSE(second.process().acquireInstanceLock("MonMutexProject1"));
@@ -80,7 +81,7 @@ TEST(InstanceLock, TheFolderItIsHeldIn_IsKnownOnlyWhileHeld)
 {
     TempDir runtime;
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
-    X11Platform first, second;
+    X11Platform first(programIcon), second(programIcon);
     EXPECT_EQ(first.process().instanceLockFolder(), "");
     ASSERT_TRUE(first.process().acquireInstanceLock("MonMutexProject1"));
     EXPECT_EQ(first.process().instanceLockFolder(), runtime.path);
@@ -94,7 +95,7 @@ TEST(InstanceLock, ALinkAtTheLocksName_IsNotFollowed_AndTheCopyHoldsNoFolder)
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path);
     const std::string target = elsewhere.path + "/target";
     fs::create_symlink(target, runtime.path + "/MonMutexProject1.lock");
-    X11Platform p;
+    X11Platform p(programIcon);
     ::testing::internal::CaptureStderr();
     // Start-up goes on, unguarded, as after any other failure to make the lock.
     EXPECT_TRUE(p.process().acquireInstanceLock("MonMutexProject1"));
@@ -111,7 +112,7 @@ TEST(InstanceLock, ALinkAtTheLocksName_IsNotFollowed_AndTheCopyHoldsNoFolder)
 TEST(InstanceLock, EachUserDirectoryHoldsItsOwnLock)
 {
     TempDir a, b;
-    X11Platform first, second;
+    X11Platform first(programIcon), second(programIcon);
     {
         ScopedEnv env("XDG_RUNTIME_DIR", a.path);
         ASSERT_TRUE(first.process().acquireInstanceLock("MonMutexProject1"));
@@ -129,7 +130,7 @@ TEST(InstanceLock, AKilledHolderDoesNotBlockTheNextStart)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        X11Platform holder;
+        X11Platform holder(programIcon);
         const char ok = holder.process().acquireInstanceLock("MonMutexProject1") ? 'y' : 'n';
         (void)!write(ready[1], &ok, 1);
         for (;;) pause();
@@ -140,13 +141,13 @@ TEST(InstanceLock, AKilledHolderDoesNotBlockTheNextStart)
     close(ready[0]);
     ASSERT_EQ(answer, 'y');
     {
-        X11Platform blocked;
+        X11Platform blocked(programIcon);
         EXPECT_FALSE(blocked.process().acquireInstanceLock("MonMutexProject1"));
     }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    X11Platform next;
+    X11Platform next(programIcon);
     EXPECT_TRUE(next.process().acquireInstanceLock("MonMutexProject1"));
 }
 
@@ -159,7 +160,7 @@ TEST(InstanceLock, FallsBackToAPrivateDirectoryWhenTheRuntimeDirectoryIsNotOurs)
     fs::remove(fallback + "/TestFallbackLock.lock");
     {
         ScopedEnv env("XDG_RUNTIME_DIR", foreign.path);
-        X11Platform p;
+        X11Platform p(programIcon);
         EXPECT_TRUE(p.process().acquireInstanceLock("TestFallbackLock"));
         EXPECT_FALSE(fs::exists(foreign.path + "/TestFallbackLock.lock"));
         EXPECT_TRUE(fs::exists(fallback + "/TestFallbackLock.lock"));
@@ -168,7 +169,7 @@ TEST(InstanceLock, FallsBackToAPrivateDirectoryWhenTheRuntimeDirectoryIsNotOurs)
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     ScopedEnv env("XDG_RUNTIME_DIR", std::nullopt);
-    X11Platform a, b;
+    X11Platform a(programIcon), b(programIcon);
     EXPECT_TRUE(a.process().acquireInstanceLock("TestFallbackLock"));
     EXPECT_FALSE(b.process().acquireInstanceLock("TestFallbackLock"));
     fs::remove(fallback + "/TestFallbackLock.lock");
@@ -178,7 +179,7 @@ TEST(SettingsPath, IsPixaluneIniInTheUsersConfigDirectory)
 {
     TempDir config;
     ScopedEnv env("XDG_CONFIG_HOME", config.path);
-    X11Platform p;
+    X11Platform p(programIcon);
     EXPECT_EQ(p.process().settingsFilePath(), config.path + "/Pixalune.ini");
 }
 
@@ -206,7 +207,7 @@ QStringList buttonTexts(QMessageBox& box)
 
 TEST(MessageDialog, ConfirmationOffersOuiAndNonWithOuiDefaultAndNonOnEscape)
 {
-    X11Platform p;
+    X11Platform p(programIcon);
     const MessageAnswer r = answerBox(
         p, "a.png existe déjà.\r\nVoulez-vous le remplacer ?", MessageKind::Confirmation, MessageButtons::YesNo,
         [](QMessageBox& box) {
@@ -231,7 +232,7 @@ TEST(MessageDialog, TitlesIconsAndTheOkButtonFollowTheType)
         {MessageKind::Error, "Erreur", QMessageBox::Critical},
         {MessageKind::Warning, "Avertissement", QMessageBox::Warning},
     };
-    X11Platform p;
+    X11Platform p(programIcon);
     for (const Case& c : cases) {
         const MessageAnswer r = answerBox(
             p, "ligne 1\rligne 2", c.kind, MessageButtons::Ok,
@@ -271,7 +272,7 @@ TEST(ProgramDialogs, BlockTheirOwnerAlone_OtherWindowsStillTakeInput)
 {
     for (const bool withOwner : {true, false}) {
         SCOPED_TRACE(withOwner ? "with the main window as owner" : "without an owner");
-        X11Platform p;
+        X11Platform p(programIcon);
         QWidget owner;
         QWidget other;   // the tray icon's window, the overlay
         owner.show();

@@ -16,6 +16,7 @@
 #include "platform/x11/x11_platform.h"
 #include "save/save_support.h"
 #include "support/next_message_box.h"
+#include "ui/widgets/pictures.h"
 
 namespace pixalune::testing_save {
 namespace {
@@ -345,7 +346,7 @@ TEST_F(WindowTest, ExistingFile_EscapeOnTheRealQuestion_WritesNothing_AndForgets
         s.filterIndex = 5;
         return true;
     };
-    X11Platform real;
+    X11Platform real(programIcon);
     testing::NextMessageBox escape([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
     fake.dialogAnswerer = [&](const FakePlatform::ShownDialog& d) {
         return real.dialogs().showMessage(d.text, d.kind, d.buttons);

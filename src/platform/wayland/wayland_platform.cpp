@@ -11,7 +11,6 @@
 
 #include "errors/errors.h"
 #include "platform/wayland/tray_position.h"
-#include "ui/widgets/pictures.h"
 
 namespace pixalune {
 
@@ -27,7 +26,7 @@ QRect qtPrimaryScreenArea()
 
 }  // namespace
 
-WaylandPlatform::WaylandPlatform()
+WaylandPlatform::WaylandPlatform(QIcon (*programIcon)())
     : tray_(QDBusConnection::sessionBus(), programIcon, [this](int x, int y) { return trayClickOnScreen(x, y); }),
       dialogs_(printer_, qtPrimaryScreenArea),
       connection_(std::make_unique<WaylandConnection>()),

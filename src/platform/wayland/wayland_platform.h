@@ -30,7 +30,8 @@ namespace pixalune {
 class WaylandPlatform final : public QtPlatform, private Hotkeys, private WindowManager {
 public:
     // Connects to the compositor; throws Exception when there is none.
-    WaylandPlatform();
+    // `programIcon` draws the tray icon; the windows own the program's pictures.
+    explicit WaylandPlatform(QIcon (*programIcon)());
     ~WaylandPlatform() override;
 
     Screen& screen() override { return *screen_; }

@@ -8,7 +8,6 @@
 #include <xcb/xcb.h>
 
 #include "platform/x11/qt_connection.h"
-#include "ui/widgets/pictures.h"
 
 namespace pixalune {
 
@@ -41,7 +40,7 @@ void publishText(QWidget& box, const QString& text)
 
 }  // namespace
 
-X11Platform::X11Platform()
+X11Platform::X11Platform(QIcon (*programIcon)())
     : clipboard_([this] { return format(); }),
       tray_(programIcon),
       dialogs_(printer_, [this] { return primaryScreenArea(); }, publishText)

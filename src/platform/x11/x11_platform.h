@@ -34,7 +34,8 @@ class X11Platform final : public QtPlatform,
                           private Hotkeys,
                           private WindowManager {
 public:
-    X11Platform();
+    // `programIcon` draws the tray icon; the windows own the program's pictures.
+    explicit X11Platform(QIcon (*programIcon)());
     ~X11Platform() override;
 
     Screen& screen() override { return *this; }
