@@ -1,8 +1,10 @@
 """Capture end to end: the hotkeys grab the real screen of a private Xvfb display,
 and other programs read the capture back from the clipboard."""
 import os
+import select
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -188,6 +190,58 @@ class CursorTest(unittest.TestCase):
             # Within a cursor's size of the pointer, whatever its hotspot.
             self.assertTrue(30 - 32 <= min(xs) and max(xs) < 30 + 32, (min(xs), max(xs)))
             self.assertTrue(30 - 32 <= min(ys) and max(ys) < 30 + 32, (min(ys), max(ys)))
+
+
+class ClipboardOwners:
+    """Who takes the clipboard, as the server reports it, in its order."""
+
+    def __init__(self, x):
+        self.proc = x.spawn("clipboard-owners", [E2E_TOOL, "clipboard-owners"], stdout=subprocess.PIPE)
+        self.owners = []
+        self._pending = b""
+        wait_until(lambda: self._read() or "ready" in self.owners, 20, "the clipboard watcher to be ready")
+        self.owners.remove("ready")
+
+    def _read(self):
+        while select.select([self.proc.stdout], [], [], 0)[0]:
+            chunk = os.read(self.proc.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            self._pending += chunk
+        *lines, self._pending = self._pending.split(b"\n")
+        self.owners += [line.decode().split()[-1] for line in lines]
+        return False
+
+    def until(self, condition, what):
+        return wait_until(lambda: self._read() or condition(self.owners), 30, what)
+
+
+class LongPressTest(unittest.TestCase):
+    def test_print_held_down_captures_once_and_never_the_window_it_shows(self):
+        with XSession(width=WIDTH, height=HEIGHT, depth=24) as x:
+            x.show_pattern()
+            proc = x.start_pixalune()
+            # Repeats begin 200 ms into a press, then come every 25 ms.
+            x.run(["xset", "r", "on", "r", "rate", "200", "40"])
+            before = x.stable_screenshot()
+            owners = ClipboardOwners(x)
+            x.xdotool("keydown", "Print")
+            try:
+                wait_until(lambda: x.main_window(proc), 20, "the main window to show")
+                # The press itself, as a user holding the key a little long: well past the
+                # first repeats, with the capture's window already on the screen.
+                time.sleep(0.6)
+            finally:
+                x.xdotool("keyup", "Print")
+            program = owners.until(lambda seen: seen, "the capture on the clipboard")[0]
+            # The capture is the screen as it was, without the window it then showed.
+            self.assertEqual(differing(new_clipboard_image(x), before)[:10], [])
+            # Another program takes the clipboard after the key is up: every capture the
+            # press made has been reported before its turn.
+            x.set_clipboard_text("after the press")
+            owners.until(lambda seen: seen[-1] != program, "the other program's turn on the clipboard")
+            self.assertEqual(owners.owners[:-1], [program], "one press, one capture")
+            self.assertIsNone(proc.poll())
 
 
 class HeldPrintTest(unittest.TestCase):

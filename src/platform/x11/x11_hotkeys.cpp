@@ -10,10 +10,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/x11/key_repeat.h"
 #include "platform/x11/x11_platform.h"
 #include "platform/x11/xcb_util.h"
 
@@ -58,6 +60,7 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
     std::function<void(CaptureAction)> receiver;
     std::uint16_t numLock = 0;  // NumLock's modifier bit, read once
     QObject context;            // queued deliveries die with this state
+    KeyRepeatFilter repeats;    // one capture per press, however long the key is held
     bool filterInstalled = false;
 
     HotkeyState()
@@ -183,13 +186,27 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
         filterInstalled = true;
     }
 
+    bool isCaptureKey(xcb_keycode_t keycode) const
+    {
+        for (const Registration& r : registrations)
+            if (std::find(r.keycodes.begin(), r.keycodes.end(), keycode) != r.keycodes.end()) return true;
+        return false;
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        if (key->root != root || key->event != root) return false;
+        const std::uint8_t type = event->response_type & 0x7F;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);  // a release has the same fields
+        if (key->root != root || !isCaptureKey(key->detail)) return false;
+        // The release may come on whichever window holds the keyboard by then.
+        if (type == XCB_KEY_RELEASE) {
+            repeats.released(key->detail, key->time);
+            return false;
+        }
+        if (key->event != root || !repeats.pressed(key->detail, key->time)) return false;
         const std::uint16_t state = key->state & kModifierBits & ~(XCB_MOD_MASK_LOCK | numLock);
         for (const Registration& r : registrations) {
             if (r.modifiers != state) continue;

@@ -3,6 +3,10 @@
 //                                               shows a known picture (the primary screen by
 //                                               default, every monitor with --all-monitors)
 //   screenshot FILE.png                         writes the screen (every monitor) through a plain GetImage
+//   clipboard-owners                            prints "ready", then "owner WINDOW" each time a client
+//                                               takes the clipboard (even the one that already has it)
+//   rootimage FILE.ppm                          the root window through one GetImage, without Qt: quick
+//                                               enough to poll while waiting for a still screen
 //   keygrab check                               exit 0 when Print is grabbed by another client
 //   keygrab hold                                grabs Print and Alt+Print until killed
 //   tray                                        shows a tray icon; prints "activate" or "context"
@@ -18,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +31,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -176,6 +182,45 @@ struct Conn {
     ~Conn() { if (c) xcb_disconnect(c); }
 };
 
+// 24- and 32-bit TrueColor roots only (Xvfb's depth 24): 4 bytes per pixel, blue first.
+int rootimage(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Conn x;
+    if (!x.c || xcb_connection_has_error(x.c)) return 3;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
+    const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) return 4;
+    std::fprintf(out, "P6\n%d %d\n255\n", w, h);
+    // In bands: one request for a whole 8K screen would pass the server's request size.
+    const int band = std::max(1, (1 << 22) / (4 * w));
+    std::string rgb;
+    bool ok = true;
+    for (int top = 0; top < h && ok; top += band) {
+        const int rows = std::min(band, h - top);
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> reply(
+            xcb_get_image_reply(x.c, xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, 0, static_cast<int16_t>(top),
+                                                   static_cast<uint16_t>(w), static_cast<uint16_t>(rows), ~0u),
+                                nullptr),
+            &free);
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4 * w * rows) {
+            ok = false;
+            break;
+        }
+        const uint8_t* data = xcb_get_image_data(reply.get());
+        rgb.resize(static_cast<std::size_t>(3) * w * rows);
+        for (int i = 0; i < w * rows; ++i) {
+            rgb[3 * i] = static_cast<char>(data[4 * i + 2]);
+            rgb[3 * i + 1] = static_cast<char>(data[4 * i + 1]);
+            rgb[3 * i + 2] = static_cast<char>(data[4 * i]);
+        }
+        ok = std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? 0 : 5;
+}
+
 xcb_keycode_t printKeycode(xcb_connection_t* c)
 {
     xcb_key_symbols_t* syms = xcb_key_symbols_alloc(c);
@@ -246,6 +291,35 @@ int iconic(int argc, char** argv)
     return err ? 4 : 0;
 }
 
+int clipboardOwners()
+{
+    Conn x;
+    if (!x.c || xcb_connection_has_error(x.c)) return 3;
+    std::unique_ptr<xcb_xfixes_query_version_reply_t, decltype(&free)> version(
+        xcb_xfixes_query_version_reply(x.c, xcb_xfixes_query_version(x.c, 5, 0), nullptr), &free);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(x.c, &xcb_xfixes_id);
+    if (!version || !ext || !ext->present) return 4;
+    const xcb_atom_t clipboard = internAtom(x.c, "CLIPBOARD");
+    const xcb_window_t watcher = xcb_generate_id(x.c);
+    xcb_create_window(x.c, XCB_COPY_FROM_PARENT, watcher, x.root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_xfixes_select_selection_input(x.c, watcher, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    // Once the server has answered, every later change is reported.
+    xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
+    free(sync);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(x.c)) {
+        if ((event->response_type & 0x7F) == ext->first_event + XCB_XFIXES_SELECTION_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            std::printf("owner %u\n", static_cast<unsigned>(notify->owner));
+            std::fflush(stdout);
+        }
+        free(event);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -253,6 +327,8 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     if (!std::strcmp(argv[1], "pattern")) return pattern(argc, argv);
     if (!std::strcmp(argv[1], "screenshot")) return screenshot(argc, argv);
+    if (!std::strcmp(argv[1], "rootimage")) return rootimage(argc, argv);
+    if (!std::strcmp(argv[1], "clipboard-owners")) return clipboardOwners();
     if (!std::strcmp(argv[1], "keygrab")) return keygrab(argc, argv);
     if (!std::strcmp(argv[1], "tray")) return tray(argc, argv);
     if (!std::strcmp(argv[1], "iconic")) return iconic(argc, argv);
