@@ -2,6 +2,9 @@
 by the demo and the soak: decode with PIL (independent of the program's writers),
 compare the pixels as each format allows, read back the JPEG quality."""
 import os
+import shutil
+import tempfile
+import time
 
 # libjpeg's standard luminance quantization table (natural order).
 STD_LUMINANCE = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
@@ -35,6 +38,21 @@ def jpeg_quality(img):
 
 class CheckFailed(AssertionError):
     pass
+
+
+def keep_for_inspection(what, files=(), images=None):
+    """Copies `files` and saves `images` (name -> PIL image) into a new folder that
+    outlives the test's session, under $PIXALUNE_E2E_KEEP (default: the temporary
+    folder's pixalune-e2e-kept); returns the folder, to be named in the failure."""
+    root = os.environ.get("PIXALUNE_E2E_KEEP") or os.path.join(tempfile.gettempdir(), "pixalune-e2e-kept")
+    os.makedirs(root, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="%s-%s-" % (what, time.strftime("%Y%m%d-%H%M%S")), dir=root)
+    for path in files:
+        if os.path.exists(path):
+            shutil.copy2(path, folder)
+    for name, image in (images or {}).items():
+        image.save(os.path.join(folder, name))
+    return folder
 
 
 def _compare(screen, pixels, expect):

@@ -21,7 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from image_checks import check_saved  # noqa: E402
+from image_checks import CheckFailed, check_saved, keep_for_inspection  # noqa: E402
 from waylandsession import ensure_test_user  # noqa: E402
 from xsession import HERE, XSession, wait_until  # noqa: E402
 
@@ -254,10 +254,16 @@ class KilledSaveTest(unittest.TestCase):
             session = SaveSession(self, x)
             landed = []
             session.start()
-            screen = x.screenshot()
+            screen = x.stable_root_image()
+
+            def fresh_copy():
+                # Each copy captures a screen that has taken back its picture: the killed
+                # copy's windows repainted over, the new tray icon drawn.
+                session.restart()
+                x.wait_for_screen(screen, what="the screen to be as before the killed save")
 
             def killed_save(share, full_size, replacing):
-                session.restart()
+                fresh_copy()
                 old_inode = os.stat(target).st_ino if replacing else None
                 session.save(os.path.join(out, "shot"), PNG)
                 if replacing:
@@ -279,13 +285,19 @@ class KilledSaveTest(unittest.TestCase):
                 if replacing or state == "done":
                     self.assertEqual(left, ["shot.png"])
                     # The old file or the new one, whole either way.
-                    check_saved(target, screen, "PNG", None)
+                    try:
+                        check_saved(target, screen, "PNG", None)
+                    except CheckFailed as e:
+                        kept = keep_for_inspection("killed-save", [target],
+                                                   {"screen.png": screen, "screen-now.png": x.root_image()})
+                        which = "the old file" if os.stat(target).st_ino == old_inode else "a new file"
+                        raise CheckFailed("%s (%s, the kill landed at %s); kept in %s" % (e, which, state, kept))
                 else:
                     self.assertEqual(left, [])
 
             # A new file killed as soon as it is written: nothing at all is left.
             killed_save(0.0, 0, replacing=False)
-            session.restart()
+            fresh_copy()
             x.save_through_dialog(session.proc, x.press_print(session.proc, timeout=60), os.path.join(out, "shot"), PNG,
                                   target, timeout=120)
             x.minimize_after_save(session.proc)

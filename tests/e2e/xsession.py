@@ -560,6 +560,50 @@ class XSession:
         with Image.open(path) as img:
             return img.convert("RGB")
 
+    def root_image(self):
+        """The root window as a PIL RGB image, read by the tool in one plain GetImage
+        without starting a Qt application: quick enough to poll, even at 4K. One
+        monitor at depth 24 or 32, as the sessions here have."""
+        from PIL import Image
+        path = os.path.join(self.tmp, "root-%d.ppm" % time.monotonic_ns())
+        self.run([E2E_TOOL, "rootimage", path])
+        try:
+            with Image.open(path) as img:
+                return img.convert("RGB")
+        finally:
+            os.unlink(path)
+
+    def stable_root_image(self, timeout=30):
+        """The root window once two readings in a row agree (every window has painted)."""
+        images = [self.root_image()]
+
+        def settled():
+            images.append(self.root_image())
+            return images[-1].tobytes() == images[-2].tobytes()
+
+        wait_until(settled, timeout, "the screen to stop changing", interval=0.2)
+        return images[-1]
+
+    def wait_for_screen(self, expected, timeout=30, what="the screen to show the expected picture"):
+        """Waits until the root window shows `expected` (a PIL RGB image): after a
+        program is killed its windows' places are repainted by the windows below, and
+        a new tray icon is drawn some time after it appears. On failure the last
+        reading and `expected` are kept, and the box that differs is named."""
+        from PIL import ImageChops
+        last = []
+
+        def shown():
+            last[:] = [self.root_image()]
+            return last[0].tobytes() == expected.tobytes()
+
+        try:
+            wait_until(shown, timeout, what, interval=0.2)
+        except TimeoutExpired as e:
+            from image_checks import keep_for_inspection
+            box = ImageChops.difference(expected, last[0]).getbbox() if last else None
+            kept = keep_for_inspection("screen", images={"expected.png": expected, "shown.png": last[0]})
+            raise TimeoutExpired("%s: the box %s still differs; kept in %s" % (e, box, kept)) from None
+
     def stable_screenshot(self, timeout=20):
         """A screenshot once two in a row agree (every window has painted)."""
         shots = [self.screenshot()]
