@@ -32,9 +32,12 @@ bool createProgramWindows(Platform& platform, std::unique_ptr<MainWindow>& mainW
     try {
         mainWindow = std::make_unique<MainWindow>(platform);
         mainWindow->startUp();
-        overlay = std::make_unique<SelectionOverlay>(*mainWindow, platform);
+        MainWindow& window = *mainWindow;
+        overlay = std::make_unique<SelectionOverlay>(
+            window.captureFlow(), [&window](const std::function<void()>& handler) { window.guarded(handler); },
+            platform);
         mainWindow->attachOverlay(overlay.get());
-        overlay->startUp();
+        overlay->startUp(window.language().code);
         return true;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "errors/errors.h"
+#include "support/capture_flow_scene.h"
 #include "support/window_fixture.h"
 
 namespace pixalune {
@@ -82,7 +83,7 @@ TEST_F(HotkeyWindowTest, UnregisteringHotkeys_GivesTheCaptureKeysBack)
     EXPECT_FALSE(fake.hotkeysRegistered);
     // A press still on its way no longer reaches the window.
     pressPrint();
-    EXPECT_EQ(window->captureState(), CaptureState::Idle);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
 }
 
 TEST_F(HotkeyWindowTest, BothHotkeys_ShowTheCaptureAndEndInHeld)
@@ -98,13 +99,13 @@ TEST_F(HotkeyWindowTest, BothHotkeys_ShowTheCaptureAndEndInHeld)
         window->aboutPanel->show();
         overlay->exitPanel->show();
         c.alt ? pressAltPrint() : pressPrint();
-        EXPECT_EQ(window->captureState(), CaptureState::Held);
+        EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->banner->isHidden());
         EXPECT_TRUE(window->helpPanel->isHidden());
         EXPECT_FALSE(window->aboutPanel->isHidden());  // the about panel stays open
         EXPECT_TRUE(overlay->exitPanel->isHidden());
-        EXPECT_FALSE(window->showState().firstShowPending);
+        EXPECT_FALSE(window->captureFlow().firstShowPending());
         const Bitmap want = screenArea(c.frame.left, c.frame.top, c.frame.right - c.frame.left, c.frame.bottom - c.frame.top);
         EXPECT_EQ(window->heldImage->picture(), want);
         EXPECT_EQ(window->heldImage->size(), QSize(want.width(), want.height()));
@@ -131,7 +132,7 @@ TEST_F(HotkeyWindowTest, Hotkeys_PaintClearRectBeforeLoading_AndKeepThePictureWh
     // A frame of zero width: nothing is captured, the clipboard is left empty.
     fake.foreground = Rect{10, 10, 10, 50};
     holdRedPicture(60, 40);
-    window->showState().clearRect = {5, 6, 20, 30};
+    CaptureFlowScene::setClearedArea(window->captureFlow(), {5, 6, 20, 30});
     pressAltPrint();
     const Bitmap& held = window->heldImage->picture();
     ASSERT_EQ(held.width(), 60);
@@ -140,7 +141,7 @@ TEST_F(HotkeyWindowTest, Hotkeys_PaintClearRectBeforeLoading_AndKeepThePictureWh
     EXPECT_EQ(held.pixel(20, 29), kRed);
     EXPECT_EQ(held.pixel(19, 30), kRed);
     EXPECT_EQ(held.pixel(4, 6), kRed);
-    EXPECT_EQ(window->captureState(), CaptureState::Held);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -202,11 +203,11 @@ TEST_F(HotkeyWindowTest, AnExceptionInTheGrab_IsReportedAndStopsTheRemainingStep
         alt ? pressAltPrint() : pressPrint();
         ASSERT_EQ(fake.shownDialogs.size(), 1u);
         EXPECT_EQ(fake.shownDialogs[0].text, EClipboardException().what());
-        EXPECT_EQ(window->captureState(), CaptureState::Idle);
+        EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(window->helpPanel->isHidden());
         EXPECT_FALSE(window->banner->isHidden());
-        EXPECT_TRUE(window->showState().firstShowPending);
+        EXPECT_TRUE(window->captureFlow().firstShowPending());
         EXPECT_FALSE(window->heldImage->hasPicture());
         // Nothing of the failed grab outlives it, or later captures would place or draw the cursor wrongly:
         // the tray's screenshot has no pointer, the next Print has it where it is on the screen.

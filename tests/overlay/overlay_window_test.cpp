@@ -9,6 +9,7 @@
 #include "capture/band_buffer.h"
 #include "errors/errors.h"
 #include "overlay_fixture.h"
+#include "support/capture_flow_scene.h"
 
 namespace pixalune::test {
 namespace {
@@ -46,12 +47,12 @@ protected:
     void enter(CaptureState s)
     {
         startSelection();
-        ASSERT_EQ(window->captureState(), CaptureState::AwaitingPress);
+        ASSERT_EQ(window->captureFlow().state(), CaptureState::AwaitingPress);
         if (s == CaptureState::Dragging) {
             overlay->onPress(Qt::LeftButton, 5, 5);
             overlay->onMove(20, 15);
         } else {
-            window->captureState() = s;
+            CaptureFlowScene::setState(window->captureFlow(), s);
         }
     }
 
@@ -127,7 +128,7 @@ TEST_F(OverlayTest, CaptureStateTransitions_FollowTheTableForEveryStartingState)
         else if (e == "press in CaptureState::Idle clicks minimize") act(Action::Press, 50, 50);
         else if (e == "tray left click") fake.clickTray(TrayClick::Left);
         else if (e == "tray right click") fake.clickTray(TrayClick::Right);
-        EXPECT_EQ(window->captureState(), c.to) << name(window->captureState());
+        EXPECT_EQ(window->captureFlow().state(), c.to) << name(window->captureFlow().state());
     }
 }
 
@@ -176,7 +177,7 @@ TEST_F(OverlayTest, OverlayInput_ReactsByStateAsTabulated)
         const int setsBefore = fake.clipboardSets;
         const std::size_t bandBefore = overlay->band().setCount();
         act(c.action, 30, 25);
-        EXPECT_EQ(window->captureState(), c.to) << name(window->captureState());
+        EXPECT_EQ(window->captureFlow().state(), c.to) << name(window->captureFlow().state());
         EXPECT_EQ(overlay->isVisible(), c.overlayShown);
         EXPECT_EQ(window->isVisible(), c.mainShown);
         EXPECT_EQ(fake.clipboardSets - setsBefore, c.grabbed ? 1 : 0);
@@ -263,7 +264,7 @@ TEST_F(OverlayTest, RubberBand_ARealRepaintRemovesItAndAHiddenOverlayIgnoresIt)
     EXPECT_EQ(surfaceMismatches(overlay->band()), 0);
 
     overlay->hide();
-    overlay->toggleBand(Point{90, 80});
+    overlay->toggleBand(overlay->selection().start, Point{90, 80});
     EXPECT_EQ(overlay->band().setCount(), 0u);
 }
 
@@ -294,7 +295,7 @@ TEST_F(OverlayTest, Release_GrabsNothing_WhenThePointerDidNotLeaveThePressPoints
         act(Action::Press, 40, 40);
         for (const Point& m : c.moves) act(Action::Move, m.x, m.y);
         act(Action::Release, c.release.x, c.release.y);
-        EXPECT_EQ(window->captureState(), CaptureState::Held);
+        EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
         EXPECT_EQ(fake.clipboardSets, setsBefore);
         EXPECT_EQ(window->heldImage->picture(), shownBefore);
         EXPECT_TRUE(window->isVisible());
@@ -312,8 +313,7 @@ TEST_F(OverlayTest, SelectionButton_HidesPanelsAndMainWindowThenShowsTheOverlay)
     window->aboutPanel->show();
     window->helpPanel->show();
     window->language().switchedLast = true;
-    overlay->selection().start = Point{3, 4};
-    overlay->selection().end = Point{7, 8};
+    CaptureFlowScene::setSelection(window->captureFlow(), Selection{Point{3, 4}, Point{7, 8}, kSentinel, kSentinel});
     bool overlayShownDuringEvents = true;
     bool mainShownDuringEvents = true;
     fake.pendingEvents.push_back([&] {
@@ -325,7 +325,7 @@ TEST_F(OverlayTest, SelectionButton_HidesPanelsAndMainWindowThenShowsTheOverlay)
     EXPECT_TRUE(window->aboutPanel->isHidden());
     EXPECT_TRUE(window->helpPanel->isHidden());
     EXPECT_TRUE(window->banner->isHidden());
-    EXPECT_EQ(window->captureState(), CaptureState::AwaitingPress);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::AwaitingPress);
     EXPECT_EQ(overlay->selection().start, (Point{0, 0}));
     EXPECT_EQ(overlay->selection().end, (Point{0, 0}));
     EXPECT_EQ(overlay->selection().current, kSentinel);
@@ -396,8 +396,8 @@ TEST_F(OverlayTest, WhereTheDesktopTakesGrabs_AFreezeItRefuses_LeavesTheMainWind
     EXPECT_EQ(fake.shownDialogs[0].text, "Le bureau a refusé la capture d'écran.");
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(overlay->isVisible());
-    EXPECT_NE(window->captureState(), CaptureState::AwaitingPress);
-    EXPECT_FALSE(window->captureInProgress());
+    EXPECT_NE(window->captureFlow().state(), CaptureState::AwaitingPress);
+    EXPECT_FALSE(window->captureFlow().captureInProgress());
 }
 
 TEST_F(OverlayTest, SelectionButton_ErasesABandLeftOnTheOverlay)
@@ -407,7 +407,7 @@ TEST_F(OverlayTest, SelectionButton_ErasesABandLeftOnTheOverlay)
     act(Action::Move, 100, 120);
     ASSERT_GT(overlay->band().setCount(), 0u);
     // A hotkey ends the drag and leaves the overlay up with its band (simulated here).
-    window->captureState() = CaptureState::Held;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     window->onSelectionClicked();
     EXPECT_EQ(overlay->band().setCount(), 0u);
     EXPECT_EQ(surfaceMismatches(overlay->band()), 0);
@@ -418,7 +418,7 @@ TEST_F(OverlayTest, HotkeyDuringSelectionButtonEvents_EndsTheSelectionBeforeTheO
     fake.clickTray(TrayClick::Left);
     fake.pendingEvents.push_back([&] { fake.pressHotkey(CaptureAction::CaptureScreen); });
     window->onSelectionClicked();
-    EXPECT_EQ(window->captureState(), CaptureState::Held);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
     EXPECT_TRUE(overlay->isVisible());   // shown over the main window the hotkey showed
     const Point startBefore = overlay->selection().start;
     act(Action::Press, 70, 70);
@@ -468,7 +468,7 @@ TEST_F(OverlayTest, OverlayCreation_CoversTheScreenAndCaptionsTheExitPanelByLang
         {"fr", "Quitter Pixalune"}, {"en", "Exit"}, {"FR", "Exit"}, {"", "Exit"}};
     for (const auto& c : cases) {
         window->language().code = c.lang;
-        overlay->startUp();
+        overlay->startUp(window->language().code);
         EXPECT_EQ(overlay->exitPanel->caption(), QString::fromUtf8(c.caption)) << c.lang;
     }
 }
@@ -477,7 +477,7 @@ TEST_F(OverlayTest, OnKey_IgnoresKeysOtherThanEscape)
 {
     enter(CaptureState::Dragging);
     for (int key : {13, 32, 65, 0x01000000}) overlay->onKey(key);
-    EXPECT_EQ(window->captureState(), CaptureState::Dragging);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Dragging);
     EXPECT_TRUE(overlay->isVisible());
 }
 
@@ -498,7 +498,7 @@ TEST_F(OverlayTest, AnySequenceOfInputs_NeverLeavesTheOverlayUnreachable)
             case 5: fake.clickTray(TrayClick::Left); break;
             case 6: fake.clickTray(TrayClick::Right); break;
             case 7: window->onMinimizeClicked(); break;
-            case 8: window->showState().firstShowPending = static_cast<int>(random() % 2); break;
+            case 8: CaptureFlowScene::setFirstShowPending(window->captureFlow(), static_cast<int>(random() % 2)); break;
             }
         }
         EXPECT_TRUE(fake.shownDialogs.empty());   // no error on the way
@@ -506,7 +506,7 @@ TEST_F(OverlayTest, AnySequenceOfInputs_NeverLeavesTheOverlayUnreachable)
             act(Action::Escape, 0, 0);
             EXPECT_FALSE(overlay->isVisible());
             EXPECT_TRUE(window->isVisible());
-            EXPECT_EQ(window->captureState(), CaptureState::Held);
+            EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
             EXPECT_EQ(overlay->band().setCount(), 0u);
         }
     }

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "overlay_fixture.h"
+#include "support/capture_flow_scene.h"
 
 namespace pixalune::test {
 namespace {
@@ -26,16 +27,16 @@ TEST_F(TrayTest, FirstLeftClick_ShowsTheMainWindowClearedWithTheBanner)
     bool pendingRan = false;
     fake.pendingEvents.push_back([&] { pendingRan = true; });
     const Point cursorBefore = fake.pointer;
-    const CaptureState stateBefore = window->captureState();
+    const CaptureState stateBefore = window->captureFlow().state();
 
     fake.clickTray(TrayClick::Left);
 
     // The frozen screen for a later selection, through the clipboard.
     EXPECT_EQ(fake.clipboardSets, 1);
     EXPECT_EQ(overlay->frozenScreen->picture(), fake.screenPixels);
-    EXPECT_FALSE(window->showState().firstShowPending);
+    EXPECT_FALSE(window->captureFlow().firstShowPending());
     const QSize image = window->heldImage->size();
-    EXPECT_EQ(window->showState().clearRect, (Rect{0, 0, image.width(), image.height()}));
+    EXPECT_EQ(window->captureFlow().clearedArea(), (Rect{0, 0, image.width(), image.height()}));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->banner->isHidden());
     EXPECT_TRUE(overlay->exitPanel->isHidden());
@@ -46,7 +47,7 @@ TEST_F(TrayTest, FirstLeftClick_ShowsTheMainWindowClearedWithTheBanner)
     EXPECT_EQ(window->focusWidget(), window->selectionButton);
     EXPECT_GT(fake.processMessagesCalls, eventsBefore);
     EXPECT_TRUE(pendingRan);
-    EXPECT_EQ(window->captureState(), stateBefore);
+    EXPECT_EQ(window->captureFlow().state(), stateBefore);
     EXPECT_EQ(fake.pointer, cursorBefore);
 }
 
@@ -69,7 +70,7 @@ TEST_F(TrayTest, LeftClickWithoutPendingFirstShow_OnlyRefreezesTheScreen)
     EXPECT_TRUE(window->banner->isHidden());
     EXPECT_FALSE(overlay->exitPanel->isHidden());
     EXPECT_EQ(fake.processMessagesCalls, eventsBefore);
-    EXPECT_FALSE(window->showState().firstShowPending);
+    EXPECT_FALSE(window->captureFlow().firstShowPending());
 }
 
 TEST_F(TrayTest, LeftClick_LoadingFailureIsReportedAndStopsTheClick)
@@ -78,13 +79,13 @@ TEST_F(TrayTest, LeftClick_LoadingFailureIsReportedAndStopsTheClick)
     fake.clickTray(TrayClick::Left);
     ASSERT_EQ(fake.shownDialogs.size(), 1u);
     EXPECT_EQ(fake.shownDialogs[0].text.find("Ne peut ouvrir le Presse-papiers") != std::string::npos, true);
-    EXPECT_TRUE(window->showState().firstShowPending);
+    EXPECT_TRUE(window->captureFlow().firstShowPending());
     EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(TrayTest, RightClick_ShowsTheExitPopupWithThePanelsCornerAtThePointer)
 {
-    window->captureState() = CaptureState::Dragging;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Dragging);
     fake.pointer = Point{300, 200};
     fake.clickTray(TrayClick::Right);
     EXPECT_EQ(overlay->frozenScreen->picture(), fake.screenPixels);
@@ -92,7 +93,7 @@ TEST_F(TrayTest, RightClick_ShowsTheExitPopupWithThePanelsCornerAtThePointer)
     EXPECT_FALSE(overlay->exitPanel->isHidden());
     EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(window->captureState(), CaptureState::Dragging);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Dragging);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -129,14 +130,14 @@ TEST_F(TrayTest, LeftClickAtTheHostsPosition_ShowsTheMainWindow)
 {
     fake.clickTray(TrayClick::Left, Point{300, 200});
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->showState().firstShowPending);
+    EXPECT_FALSE(window->captureFlow().firstShowPending());
     EXPECT_TRUE(overlay->exitPanel->isHidden());
 }
 
 TEST_F(TrayTest, Minimize_LeavesABlackPictureTheSizeOfTheScrollBoxAndGoesIdle)
 {
     fake.clickTray(TrayClick::Left);
-    window->captureState() = CaptureState::Held;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     window->language().switchedLast = true;
     window->aboutPanel->show();
     window->helpPanel->show();
@@ -151,8 +152,8 @@ TEST_F(TrayTest, Minimize_LeavesABlackPictureTheSizeOfTheScrollBoxAndGoesIdle)
     EXPECT_EQ(window->heldImage->size(), QSize(w, h));
     for (int y = 0; y < h; y += 3)
         for (int x = 0; x < w; x += 3) ASSERT_EQ(picture.pixel(x, y), (Rgb{0, 0, 0}));
-    EXPECT_EQ(window->captureState(), CaptureState::Idle);
-    EXPECT_TRUE(window->showState().firstShowPending);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
+    EXPECT_TRUE(window->captureFlow().firstShowPending());
     EXPECT_FALSE(window->language().switchedLast);
     EXPECT_TRUE(window->aboutPanel->isHidden());
     EXPECT_TRUE(window->helpPanel->isHidden());
@@ -168,7 +169,7 @@ TEST_F(TrayTest, EscapeFromThePopupAfterMinimize_ShowsTheBlackPictureInHeldState
     fake.clickTray(TrayClick::Right);
     ASSERT_TRUE(overlay->isVisible());
     overlay->onKey(27);
-    EXPECT_EQ(window->captureState(), CaptureState::Held);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(window->heldImage->picture().pixel(0, 0), (Rgb{0, 0, 0}));
@@ -186,17 +187,17 @@ TEST_F(TrayTest, PressOnThePopupInIdle_DismissesItAndMinimizes)
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(overlay->cursor().shape(), Qt::CrossCursor);
-    EXPECT_EQ(window->captureState(), CaptureState::Idle);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
     EXPECT_EQ(terminations, 0);
 }
 
 TEST_F(TrayTest, PressOnThePopupWhileHeld_DoesNothing)
 {
-    window->captureState() = CaptureState::Held;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     fake.clickTray(TrayClick::Right);
     overlay->onPress(Qt::LeftButton, 10, 10);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(window->captureState(), CaptureState::Held);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
 }
 
 TEST_F(TrayTest, ExitPanel_EndsTheProgramWithIconRemovedAndClipboardEmptied)

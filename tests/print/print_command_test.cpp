@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "print/print_geometry.h"
+#include "support/capture_flow_scene.h"
 #include "support/window_fixture.h"
 
 namespace pixalune {
@@ -30,7 +31,7 @@ protected:
     {
         window->heldImage->setPicture(picture);
         fake.setBitmap(picture);
-        window->captureState() = CaptureState::Held;
+        CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     }
     void showWindow()
     {
@@ -174,7 +175,7 @@ TEST_P(PrintCommandNoImage, StartsNoJobButStillReadsTheSettings)
     showWindow();
     window->heldImage->setPicture(Bitmap(640, 480, PixelFormat::Bgrx32));
     if (c.clipboardHasBitmap) fake.setBitmap(Bitmap(4, 4, PixelFormat::Bgrx32));
-    window->captureState() = c.state;
+    CaptureFlowScene::setState(window->captureFlow(), c.state);
 
     print();
 

@@ -278,7 +278,7 @@ TEST_P(SaveCommand, WritesAndRemembersAsTheUserChose)
     EXPECT_EQ(window->saveState().fileName, "");
     EXPECT_EQ(window->focusWidget(), c.focusToMinimize ? window->minimizeButton : window->saveButton);
     EXPECT_EQ(window->heldImage->picture().format(), c.heldFormat);
-    EXPECT_EQ(window->captureState(), c.noImageHeld ? CaptureState::Idle : CaptureState::Held);
+    EXPECT_EQ(window->captureFlow().state(), c.noImageHeld ? CaptureState::Idle : CaptureState::Held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveCommand, ::testing::ValuesIn(kCases),
@@ -466,7 +466,7 @@ TEST_F(WindowTest, EnterOnFocusedSave_Saves_ThenEnterMinimizes)
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->captureState(), CaptureState::Idle);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
 }
 
 // JPEG, GIF and PNG take the picture when the format object is made, before the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capture_flow_scene.h"
 #include "support/window_fixture.h"
 
 namespace pixalune::testing_save {
@@ -57,7 +58,7 @@ protected:
     {
         window->heldImage->setPicture(picture);
         fake.setBitmap(picture);
-        window->captureState() = CaptureState::Held;
+        CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     }
 
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }

@@ -39,9 +39,11 @@ protected:
             fake.screenPixels = Bitmap(screenWidth, screenHeight, screenFormat);
         window = std::make_unique<MainWindow>(fake);
         window->startUp();
-        overlay = std::make_unique<SelectionOverlay>(*window, fake);
+        MainWindow& w = *window;
+        overlay = std::make_unique<SelectionOverlay>(
+            w.captureFlow(), [&w](const std::function<void()>& handler) { w.guarded(handler); }, fake);
         window->attachOverlay(overlay.get());
-        overlay->startUp();
+        overlay->startUp(w.language().code);
     }
 
     void TearDown() override

@@ -57,7 +57,7 @@ TEST_F(CaptureCommandWindowTest, ScreenAndWindow_DoWhatTheirHotkeysDo)
         const Bitmap want = screenArea(c.captured);
         EXPECT_EQ(fake.clipboardPicture, want);
         EXPECT_EQ(window->heldImage->picture(), want);
-        EXPECT_EQ(window->captureState(), CaptureState::Held);
+        EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->focusWidget(), window->saveButton);
         EXPECT_TRUE(fake.shownDialogs.empty());
@@ -69,7 +69,7 @@ TEST_F(CaptureCommandWindowTest, Selection_DoesWhatTheButtonDoes)
     window->show();
     const auto answers = run(CaptureCommand::Selection);
     EXPECT_EQ(answers, (std::vector<std::pair<std::string, std::size_t>>{{"", 0}}));
-    EXPECT_EQ(window->captureState(), CaptureState::AwaitingPress);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::AwaitingPress);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(fake.clipboardSets, 0);
@@ -90,7 +90,7 @@ TEST_F(CaptureCommandWindowTest, AFailure_IsAnswered_AndItsBoxShowsOnlyOnceTheCo
         QCoreApplication::processEvents();
         ASSERT_EQ(fake.shownDialogs.size(), 1u);
         EXPECT_EQ(fake.shownDialogs[0].text, EClipboardException().what());
-        EXPECT_EQ(window->captureState(), CaptureState::Idle);
+        EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
     }
 }
 
@@ -149,7 +149,7 @@ TEST_F(CaptureCommandWindowTest, ACommandDuringACapture_IsRefusedAtOnce_InTheInt
         EXPECT_EQ(nested, std::vector<std::string>{c.refusal});
         EXPECT_EQ(fake.clipboardSets, setsBefore + 1);
         EXPECT_EQ(fake.clipboardPicture, screenArea({0, 0, 640, 480}));
-        EXPECT_FALSE(window->captureInProgress());
+        EXPECT_FALSE(window->captureFlow().captureInProgress());
         const std::size_t boxesBefore = fake.shownDialogs.size();
         QCoreApplication::processEvents();
         EXPECT_EQ(fake.shownDialogs.size(), boxesBefore) << "a refusal showed a box";

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/capture_flow_scene.h"
 #include "support/window_fixture.h"
 #include "layout/layout.h"
 
@@ -68,8 +69,8 @@ TEST_F(WindowFixture, MainWindow_PanelsAreHiddenAndTheBannerShownAtStart)
 
 TEST_F(WindowFixture, StartUp_SetsTheWindowsFirstState)
 {
-    EXPECT_EQ(window->captureState(), CaptureState::Idle);
-    EXPECT_TRUE(window->showState().firstShowPending);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Idle);
+    EXPECT_TRUE(window->captureFlow().firstShowPending());
     EXPECT_FALSE(window->language().switchedLast);
     EXPECT_EQ(window->language().code, "fr");
     EXPECT_EQ(window->language().existsText, " existe déjà.");
@@ -356,12 +357,12 @@ TEST_F(WindowFixture, WheelEvent_OnTheScrollBoxScrollsByTheProgramsStep)
 
 TEST_F(WindowFixture, Showing_FocusesSaveOnlyWhenAnImageIsHeld)
 {
-    window->captureState() = CaptureState::Held;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Held);
     window->show();
     QApplication::processEvents();
     EXPECT_EQ(window->focusWidget(), window->saveButton);
     window->hide();
-    window->captureState() = CaptureState::Idle;
+    CaptureFlowScene::setState(window->captureFlow(), CaptureState::Idle);
     window->helpButton->setFocus();
     window->show();
     QApplication::processEvents();

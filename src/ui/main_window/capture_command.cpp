@@ -15,15 +15,16 @@ namespace {
 
 void runHandler(MainWindow& window, CaptureCommand command)
 {
+    CaptureFlow& flow = window.captureFlow();
     switch (command) {
     case CaptureCommand::Screen:
-        window.onHotkey(CaptureAction::CaptureScreen);
+        flow.onCaptureKey(CaptureAction::CaptureScreen);
         return;
     case CaptureCommand::Window:
-        window.onHotkey(CaptureAction::CaptureWindow);
+        flow.onCaptureKey(CaptureAction::CaptureWindow);
         return;
     case CaptureCommand::Selection:
-        window.onSelectionClicked();
+        flow.onSelectionClicked();
         return;
     }
 }
@@ -34,7 +35,7 @@ void runCaptureCommand(MainWindow& window, CaptureCommand command, const Capture
 {
     // A command read while a capture waits on the desktop would start a second
     // one inside it: it is refused at once instead of being kept for later.
-    if (window.captureInProgress()) {
+    if (window.captureFlow().captureInProgress()) {
         answer(captureBusyText(languageOf(window.language().code).value_or(Language::French)));
         return;
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/command_start.h"
 #include "layout/layout.h"
 #include "ui/main_window/appearance.h"
 #include "ui/widgets/pictures.h"
@@ -41,7 +42,8 @@ QImage withTransparentColour(const QImage& picture, QRgb colour)
 
 // ---- construction -------------------------------------------------------------
 
-MainWindow::MainWindow(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform)
+MainWindow::MainWindow(Platform& platform, QWidget* parent)
+    : QWidget(parent), platform_(platform), captureFlow_(platform, language_, *this)
 {
     // A fixed single border with only the system menu and its close box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -79,7 +81,7 @@ void MainWindow::startUp()
     language_.onlyExtensionsText = "ni d'extension autre que jpg, bmp, gif ou png.";
     applySavedLanguage();
     addTrayIcon();
-    show_.firstShowPending = true;
+    captureFlow_.startUp();
     layoutForScreen();
     rememberPrintFieldTexts();
     makeBannerTransparent();
@@ -190,12 +192,7 @@ void MainWindow::makeBannerTransparent()
 
 // Every command button starts alike: an error from here on is the command's own,
 // not the language switch's, and the about and help panels close.
-void MainWindow::beginCommand()
-{
-    language_.switchedLast = false;
-    aboutPanel->hide();
-    helpPanel->hide();
-}
+void MainWindow::beginCommand() { pixalune::beginCommand(language_, *this); }
 
 // ---- the scroll box ---------------------------------------------------------------
 
@@ -251,7 +248,7 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::onShown()
 {
-    if (captureState_ == CaptureState::Held) saveButton->setFocus(Qt::OtherFocusReason);
+    if (captureFlow_.state() == CaptureState::Held) saveButton->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- the panel rule, the wheel, keys -------------------------------------------------

@@ -4,9 +4,9 @@
 //                        panel rule, the wheel and the keys
 //   control_table.cpp    the controls, created from a table
 //   tray.cpp             the tray icon, Minimize, Exit, closing
-//   hotkeys.cpp          the capture keys and the capture they start
-//   capture_command.cpp  the same captures asked for by `pixalune --capture`
-//   selection.cpp        the Selection button
+//   capture_view.cpp     what the capture flow shows in this window, and the
+//                        capture keys taken and given back
+//   capture_command.cpp  the captures asked for by `pixalune --capture`
 //   errors.cpp           the error box and the guard every handler runs through
 //   save.cpp             the Save command and the Invert button
 //   print_settings.cpp   the print settings panel and Print
@@ -21,7 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture_state.h"
+#include "application/capture_flow.h"
+#include "application/main_window_view.h"
 #include "i18n/language_state.h"
 #include "layout/layout.h"
 #include "output/save_rules.h"
@@ -35,7 +36,7 @@ namespace pixalune {
 
 class SelectionOverlay;
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private MainWindowView {
     Q_OBJECT
 public:
     explicit MainWindow(Platform& platform, QWidget* parent = nullptr);
@@ -48,17 +49,13 @@ public:
     SelectionOverlay* overlay() const { return overlay_; }
     void attachOverlay(SelectionOverlay* overlay) { overlay_ = overlay; }
 
+    // Where a capture stands, and what moves it on.
+    CaptureFlow& captureFlow() { return captureFlow_; }
+
     // ---- what the window keeps between its handlers ------------------------
-    CaptureState& captureState() { return captureState_; }
     LanguageState& language() { return language_; }
     PrintSettings& printSettings() { return printSettings_; }
     SaveState& saveState() { return save_; }
-    // How the next tray click brings the window back.
-    struct ShowState {
-        bool firstShowPending = false;   // the next left click shows the window afresh
-        Rect clearRect;                  // the area of the held image that showing clears
-    };
-    ShowState& showState() { return show_; }
 
     // ---- controls (the object names are the design table's) ----------------
     QScrollArea* scrollBox = nullptr;
@@ -121,28 +118,14 @@ public:
     // ---- tray, Minimize, Exit (tray.cpp) ------------------------------------
     void addTrayIcon();
     // `at`: where the tray host says the click was; none reads the pointer.
-    void onTrayClicked(TrayClick click, TrayPoint at = std::nullopt);
-    void onMinimizeClicked();
+    void onTrayClicked(TrayClick click, TrayPoint at = std::nullopt) { captureFlow_.onTrayClicked(click, at); }
+    void onMinimizeClicked() { captureFlow_.onMinimizeClicked(); }
     void onExitClicked();
     void onClosing();
 
-    // ---- capture keys (hotkeys.cpp) -----------------------------------------
+    // ---- capture keys (capture_view.cpp) -------------------------------------
     void registerHotkeys();
-    void onHotkey(CaptureAction action);
     void unregisterHotkeys();
-    // A grab is under way (it may wait on the desktop, running the loop meanwhile).
-    bool captureInProgress() const { return capturesRunning_ > 0; }
-    // Marks a grab as under way for its lifetime.
-    class RunningCapture {
-    public:
-        explicit RunningCapture(MainWindow& window) : count_(window.capturesRunning_) { ++count_; }
-        ~RunningCapture() { --count_; }
-        RunningCapture(const RunningCapture&) = delete;
-        RunningCapture& operator=(const RunningCapture&) = delete;
-
-    private:
-        int& count_;
-    };
 
     // ---- errors (errors.cpp) --------------------------------------------------
     void showError(const std::exception& e);
@@ -152,8 +135,7 @@ public:
     // How every command button starts: the language flag cleared, about and help closed.
     void beginCommand();
 
-    // ---- selection (selection.cpp) ----------------------------------------------
-    void onSelectionClicked();
+    void onSelectionClicked() { captureFlow_.onSelectionClicked(); }
 
     // ---- save and invert (save.cpp) -----------------------------------------------
     void onSaveClicked();
@@ -170,7 +152,6 @@ public:
     void startIdleMemoryRelease();
     // Releases the kept memory when it has gone unused long enough; else waits the rest.
     void onIdleMemoryCheck();
-    void releaseIdleMemory();
 
     // ---- printing (print_settings.cpp) ----------------------------------------------
     void onPrintSettingsClicked();
@@ -206,16 +187,14 @@ protected:
 private:
     Platform& platform_;
     SelectionOverlay* overlay_ = nullptr;
-    CaptureState captureState_ = CaptureState::Idle;
     LanguageState language_;
+    CaptureFlow captureFlow_;
     PrintSettings printSettings_;
     SaveState save_;
-    ShowState show_;
 
     void createControls();
     void connectHandlers();
     bool errorHandlerInstalled_ = false;
-    int capturesRunning_ = 0;
     int wheelAccumulator_ = 0;
     ReleaseClick backgroundClick_;        // the window's own background
     ReleaseClick scrollSurfaceClick_;     // the scroll box's empty surface
@@ -243,6 +222,26 @@ private:
     bool isScrollSurface(const QObject* object) const;
     // The controls placed from the design table, parents before children.
     std::vector<std::pair<std::string, QWidget*>> designed_;
+
+    // ---- what the capture flow shows here (capture_view.cpp) -------------------
+    void showAndActivate() override;
+    void hideWindow() override { hide(); }
+    void endProgram() override;
+    void bringProgramToFront() override;
+    void setBannerVisible(bool visible) override;
+    void hideHelpPanel() override;
+    void hideAboutPanel() override;
+    Extent heldImageSize() override;
+    Extent scrollBoxSize() override;
+    void clearHeldImage(const Rect& area, PixelFormat format) override;
+    void blackenHeldImage(Extent size, PixelFormat format) override;
+    void showHeldImage(Bitmap picture) override;
+    void showHeldImageAtItsSize(Bitmap picture) override;
+    bool withCursorChecked() override;
+    void focusSaveButton() override;
+    void focusSelectionButton() override;
+    void prepareSaveBuffersSoon() override { prepareSaveBuffers(); }
+    void releaseIdleMemory() override;
 };
 
 }  // namespace pixalune

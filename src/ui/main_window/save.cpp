@@ -114,7 +114,7 @@ void MainWindow::prepareSaveBuffers()
 
 bool MainWindow::heldImageReady()
 {
-    return captureState_ == CaptureState::Held && platform().clipboard().hasBitmap();
+    return captureFlow_.state() == CaptureState::Held && platform().clipboard().hasBitmap();
 }
 
 void MainWindow::onSaveClicked()

@@ -4,12 +4,11 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 
+#include <algorithm>
+
 #include "ui/selection_overlay/band_layer.h"
 #include "ui/widgets/device_pixels.h"
-#include "capture/grabber.h"
-#include "ui/main_window/main_window.h"
 #include "ui/widgets/front_window.h"
-#include "ui/widgets/program_end.h"
 
 namespace pixalune {
 
@@ -33,9 +32,10 @@ QFont sansSerif11(bool bold)
 // and the tray included, exactly at the screen's origin, and never listed in
 // the taskbar or the task switcher. Such a window gets the keyboard only when
 // it asks for it, which showing it and every press on it do.
-SelectionOverlay::SelectionOverlay(MainWindow& mainWindow, Platform& platform, QWidget* parent)
+SelectionOverlay::SelectionOverlay(CaptureFlow& flow, HandlerGuard guard, Platform& platform, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
-      mainWindow_(mainWindow),
+      flow_(flow),
+      guard_(std::move(guard)),
       platform_(platform)
 {
     setWindowTitle(QStringLiteral("Form2"));
@@ -63,7 +63,10 @@ SelectionOverlay::SelectionOverlay(MainWindow& mainWindow, Platform& platform, Q
     exitPanel->raise();
 
     connectHandlers();
+    flow_.attachOverlay(this);
 }
+
+SelectionOverlay::~SelectionOverlay() { flow_.attachOverlay(nullptr); }
 
 void SelectionOverlay::connectHandlers()
 {
@@ -103,8 +106,6 @@ void SelectionOverlay::finishPendingRelease()
     guarded([=, this] { onRelease(release.button, release.x, release.y); });
 }
 
-void SelectionOverlay::guarded(const std::function<void()>& handler) { mainWindow_.guarded(handler); }
-
 const BandBuffer& SelectionOverlay::band() const { return bandLayer_->buffer(); }
 
 void SelectionOverlay::takeKeyboardFocus()
@@ -118,7 +119,7 @@ void SelectionOverlay::stackBelow(QWidget& above)
                                           static_cast<std::uintptr_t>(above.winId()));
 }
 
-void SelectionOverlay::startUp()
+void SelectionOverlay::startUp(const std::string& languageCode)
 {
     // Borderless and double-buffered from construction. It covers the primary
     // screen, so its own coordinates are the program's screen coordinates.
@@ -137,7 +138,7 @@ void SelectionOverlay::startUp()
     bandLayer_->resetSize(width, height);
     // A Wayland client cannot place its window: covering the output is asked as full screen.
     if (QGuiApplication::platformName() == QLatin1String("wayland")) setWindowState(Qt::WindowFullScreen);
-    const bool french = mainWindow_.language().code == "fr";
+    const bool french = languageCode == "fr";
     exitPanel->setCaption(french ? QStringLiteral("Quitter Pixalune") : QStringLiteral("Exit"));
 }
 
@@ -147,111 +148,61 @@ void SelectionOverlay::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void SelectionOverlay::toggleBand(Point p) { bandLayer_->toggleOutline(selection_.start, p); }
+void SelectionOverlay::toggleBand(Point from, Point to) { bandLayer_->toggleOutline(from, to); }
 
-void SelectionOverlay::beginSelection()
-{
-    if (!isSentinel(selection_.bandEnd)) toggleBand(selection_.bandEnd);
-    selection_.start = Point{0, 0};
-    selection_.end = Point{0, 0};
-    selection_.bandEnd = kNoPoint;
-    selection_.current = kNoPoint;
-}
+// ---- what the user does here, handed to the capture flow -------------------------
 
-void SelectionOverlay::freeze(Bitmap screenPicture)
-{
-    frozenScreen->setPicture(std::move(screenPicture));
-    freshFreeze_ = true;
-}
+void SelectionOverlay::onPress(Qt::MouseButton, int x, int y) { flow_.onOverlayPress(Point{x, y}); }
 
-void SelectionOverlay::onPress(Qt::MouseButton, int x, int y)
-{
-    CaptureState& state = mainWindow_.captureState();
-    if (state == CaptureState::AwaitingPress) {
-        state = CaptureState::Dragging;
-        selection_.start = Point{x, y};
-    }
-    if (state == CaptureState::Idle) {
-        // The exit popup's dismissal.
-        setCursor(Qt::CrossCursor);
-        hide();
-        mainWindow_.onMinimizeClicked();
-    }
-}
+void SelectionOverlay::onMove(int x, int y) { flow_.onOverlayMove(Point{x, y}); }
 
-void SelectionOverlay::onMove(int x, int y)
-{
-    if (mainWindow_.captureState() != CaptureState::Dragging) return;
-    Selection& s = selection_;
-    s.current = Point{x, y};
-    if (!isSentinel(s.current)) toggleBand(s.current);
-    if (!isSentinel(s.bandEnd)) toggleBand(s.bandEnd);
-    s.bandEnd = s.current;
-}
-
-namespace {
-
-// The rectangle from the drag's start to its end holds at least one pixel.
-bool hasArea(const Selection& s) { return s.end.x != s.start.x && s.end.y != s.start.y; }
-
-void loadIntoHeldImage(PictureBox& image, Clipboard& clipboard)
-{
-    if (!clipboard.hasBitmap()) return;
-    image.setPicture(clipboard.bitmap());
-    image.resize(image.picture().width(), image.picture().height());
-}
-
-}  // namespace
-
-void SelectionOverlay::onRelease(Qt::MouseButton, int x, int y)
-{
-    CaptureState& state = mainWindow_.captureState();
-    if (state != CaptureState::Dragging) return;
-    Selection& s = selection_;
-    s.end = Point{x, y};
-    state = CaptureState::Held;
-    if (!isSentinel(s.bandEnd)) {
-        toggleBand(s.bandEnd);
-        s.bandEnd = kNoPoint;
-    }
-    const bool moved = !isSentinel(s.current) && s.current.x != s.start.x && s.current.y != s.start.y;
-    // A release on the press point's row or column after an off-axis move would
-    // grab an empty rectangle: it is treated like a release without a move.
-    if (moved && hasArea(s)) {
-        // The erased band must be on the screen before the screen is read.
-        Process& process = platform().process();
-        process.flushDisplay();
-        Screen& screen = platform().screen();
-        HandOverToClipboard(platform().clipboard(), screen.grabsThroughDesktop()
-                                                        ? CutSelection(frozenScreen->picture(), s.start, s.end)
-                                                        : GrabSelection(screen, s.start, s.end));
-        process.sleep(200);
-        process.processMessages();
-        loadIntoHeldImage(*mainWindow_.heldImage, platform().clipboard());
-        mainWindow_.prepareSaveBuffers();
-        process.processMessages();
-    }
-    freshFreeze_ = false;
-    showAndActivate(&mainWindow_);
-    hide();
-}
+void SelectionOverlay::onRelease(Qt::MouseButton, int x, int y) { flow_.onOverlayRelease(Point{x, y}); }
 
 void SelectionOverlay::onPainted() { bringApplicationToFront(); }
 
 void SelectionOverlay::onKey(int key)
 {
-    if (key != kEscape) return;
-    freshFreeze_ = false;
-    mainWindow_.captureState() = CaptureState::Held;
-    showAndActivate(&mainWindow_);
-    hide();
+    if (key == kEscape) flow_.onOverlayEscape();
 }
 
-void SelectionOverlay::onExitPanelClicked()
+void SelectionOverlay::onExitPanelClicked() { flow_.onExitPanelClicked(); }
+
+// ---- what the capture flow shows here ----------------------------------------------
+
+void SelectionOverlay::showAndActivate() { pixalune::showAndActivate(this); }
+
+void SelectionOverlay::showFrozenScreen(Bitmap screenPicture) { frozenScreen->setPicture(std::move(screenPicture)); }
+
+const Bitmap& SelectionOverlay::frozenScreenPicture() { return frozenScreen->picture(); }
+
+// Kept whole on the overlay: a host's panel at the top of the screen would otherwise
+// push it above the edge. The overlay counts in the window system's units, which a
+// scaled output makes larger than its pixels.
+void SelectionOverlay::placeExitPanelKeptWhole(Point corner)
 {
-    if (exitPanel->isHidden()) return;
-    mainWindow_.close();
-    terminateApplication();
+    Screen& screen = platform().screen();
+    const qreal ratio = devicePixelRatioF();
+    const int areaWidth = unitsCovering(screen.width(), ratio);
+    const int areaHeight = unitsCovering(screen.height(), ratio);
+    const int cornerX = unitHolding(corner.x, ratio);
+    const int cornerY = unitHolding(corner.y, ratio);
+    const int left = std::max(0, std::min(cornerX - exitPanel->width(), areaWidth - exitPanel->width()));
+    const int top = std::max(0, std::min(cornerY - exitPanel->height(), areaHeight - exitPanel->height()));
+    exitPanel->move(left, top);
+}
+
+void SelectionOverlay::placeExitPanelCorner(Point corner)
+{
+    exitPanel->move(corner.x - exitPanel->width(), corner.y - exitPanel->height());
+}
+
+void SelectionOverlay::setExitPanelVisible(bool visible) { exitPanel->setVisible(visible); }
+
+bool SelectionOverlay::exitPanelVisible() { return !exitPanel->isHidden(); }
+
+void SelectionOverlay::setExitPanelCaption(const std::string& caption)
+{
+    exitPanel->setCaption(QString::fromStdString(caption));
 }
 
 void SelectionOverlay::paintEvent(QPaintEvent* event)

@@ -6,8 +6,9 @@
 #include <functional>
 #include <optional>
 
+#include "application/capture_flow.h"
+#include "application/selection_overlay_view.h"
 #include "platform/platform.h"
-#include "capture/selection.h"
 #include "ui/widgets/controls.h"
 #include "ui/widgets/front_window.h"
 
@@ -15,13 +16,17 @@ namespace pixalune {
 
 class BandBuffer;
 class BandLayer;
-class MainWindow;
 
-class SelectionOverlay : public QWidget, public UnmanagedWindow {
+// Runs a handler; an escaping exception goes to the error handler instead of Qt's loop.
+using HandlerGuard = std::function<void(const std::function<void()>&)>;
+
+// It reports what the user does on it to the capture flow, and shows what the flow
+// tells it, from its construction to its destruction; its handlers run through `guard`.
+class SelectionOverlay : public QWidget, public UnmanagedWindow, private SelectionOverlayView {
     Q_OBJECT
 public:
-    // The overlay serves the main window, whose error guard and capture state it uses.
-    SelectionOverlay(MainWindow& mainWindow, Platform& platform, QWidget* parent = nullptr);
+    SelectionOverlay(CaptureFlow& flow, HandlerGuard guard, Platform& platform, QWidget* parent = nullptr);
+    ~SelectionOverlay() override;
 
     // The operating-system services this window runs on.
     Platform& platform() const { return platform_; }
@@ -29,16 +34,11 @@ public:
     PictureBox* frozenScreen = nullptr;   // the screenshot taken at the last tray click
     ColourPanel* exitPanel = nullptr;     // the tray icon's exit popup
 
-    // The rectangle being dragged, and the band drawn for it.
-    Selection& selection() { return selection_; }
-    // Ready for a new drag: a band an earlier drag left is erased, the points forgotten.
-    void beginSelection();
-    // Shows `screenPicture` as the frozen screen, for the next selection to use.
-    void freeze(Bitmap screenPicture);
-    // A screen frozen since the last selection ended, which the next one may use.
-    bool holdsFreshFreeze() const { return freshFreeze_; }
+    // The rectangle being dragged, as the capture flow keeps it.
+    const Selection& selection() const { return flow_.selection(); }
 
-    void startUp();
+    // The exit panel's caption follows the interface language, `languageCode`.
+    void startUp(const std::string& languageCode);
     void onPress(Qt::MouseButton button, int x, int y);
     void onMove(int x, int y);
     void onRelease(Qt::MouseButton button, int x, int y);
@@ -46,8 +46,8 @@ public:
     void onKey(int key);
     void onExitPanelClicked();
 
-    // Draws the outline from the drag's start to p with the not-merge pen on the window's surface.
-    void toggleBand(Point p);
+    // Draws the outline from `from` to `to` with the not-merge pen on the window's surface.
+    void toggleBand(Point from, Point to) override;
     // The pixels the band currently complements on the window's surface.
     const BandBuffer& band() const;
 
@@ -69,16 +69,28 @@ private:
     };
     void finishPendingRelease();
 
-    MainWindow& mainWindow_;
+    CaptureFlow& flow_;
+    HandlerGuard guard_;
     Platform& platform_;
-    Selection selection_;
     bool releaseEndsPointerFrame_ = false;
-    bool freshFreeze_ = false;
     std::optional<PendingRelease> pendingRelease_;
     void connectHandlers();
-    // Runs a handler through the main window's guard.
-    void guarded(const std::function<void()>& handler);
+    void guarded(const std::function<void()>& handler) { guard_(handler); }
     BandLayer* bandLayer_ = nullptr;
+
+    // ---- what the capture flow shows here ------------------------------------
+    void showAndActivate() override;
+    void hideWindow() override { hide(); }
+    void raiseWindow() override { raise(); }
+    void useArrowCursor() override { setCursor(Qt::ArrowCursor); }
+    void useCrossCursor() override { setCursor(Qt::CrossCursor); }
+    void showFrozenScreen(Bitmap screenPicture) override;
+    const Bitmap& frozenScreenPicture() override;
+    void placeExitPanelKeptWhole(Point corner) override;
+    void placeExitPanelCorner(Point corner) override;
+    void setExitPanelVisible(bool visible) override;
+    bool exitPanelVisible() override;
+    void setExitPanelCaption(const std::string& caption) override;
 };
 
 }  // namespace pixalune

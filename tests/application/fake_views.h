@@ -1,0 +1,139 @@
+// The two windows as the application layer sees them, in memory: what they show,
+// and every call in one log, so that a test reads the order things happened in.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application/main_window_view.h"
+#include "application/selection_overlay_view.h"
+
+namespace pixalune::test {
+
+using CallLog = std::vector<std::string>;
+
+class FakeMainWindowView : public MainWindowView {
+public:
+    explicit FakeMainWindowView(CallLog& log) : log_(log) {}
+
+    bool visible = false;
+    bool bannerVisible = false;
+    bool helpVisible = false;
+    bool aboutVisible = false;
+    bool ended = false;
+    Extent heldSize{120, 90};        // the held image control
+    Extent scrollBox{200, 150};
+    Bitmap held;                     // its picture; empty: none yet
+    bool withCursor = false;
+    bool saveEnabled = true;
+    std::string focus;               // "save", "selection" or nothing yet
+
+    void showAndActivate() override { visible = true; log_.push_back("main.show"); }
+    void hideWindow() override { visible = false; log_.push_back("main.hide"); }
+    void endProgram() override { ended = true; log_.push_back("main.end"); }
+    void bringProgramToFront() override { log_.push_back("front"); }
+    void setBannerVisible(bool v) override { bannerVisible = v; }
+    void hideHelpPanel() override { helpVisible = false; }
+    void hideAboutPanel() override { aboutVisible = false; }
+    Extent heldImageSize() override { return heldSize; }
+    Extent scrollBoxSize() override { return scrollBox; }
+    void clearHeldImage(const Rect& area, PixelFormat format) override
+    {
+        if (held.empty() && heldSize.width > 0 && heldSize.height > 0) held = Bitmap(heldSize.width, heldSize.height, format);
+        held.fillRect(area, kCleared);
+        log_.push_back("main.clear");
+    }
+    void blackenHeldImage(Extent size, PixelFormat format) override
+    {
+        if (held.empty()) held = Bitmap(size.width, size.height, format);
+        else held.resize(size.width, size.height);
+        held.fillRect(Rect{0, 0, size.width, size.height}, Rgb{0, 0, 0});
+        heldSize = size;
+        log_.push_back("main.blacken");
+    }
+    void showHeldImage(Bitmap picture) override
+    {
+        held = std::move(picture);
+        log_.push_back("main.picture");
+    }
+    void showHeldImageAtItsSize(Bitmap picture) override
+    {
+        held = std::move(picture);
+        heldSize = Extent{held.width(), held.height()};
+        log_.push_back("main.picture");
+    }
+    bool withCursorChecked() override { return withCursor; }
+    void focusSaveButton() override
+    {
+        if (saveEnabled) focus = "save";
+    }
+    void focusSelectionButton() override { focus = "selection"; }
+    void prepareSaveBuffersSoon() override { log_.push_back("main.prepareSave"); }
+    void releaseIdleMemory() override { log_.push_back("main.releaseMemory"); }
+
+    static constexpr Rgb kCleared{0x78, 0xA7, 0xFE};
+
+private:
+    CallLog& log_;
+};
+
+class FakeSelectionOverlayView : public SelectionOverlayView {
+public:
+    explicit FakeSelectionOverlayView(CallLog& log) : log_(log) {}
+
+    bool visible = false;
+    bool arrowCursor = false;
+    Bitmap frozen;
+    int freezes = 0;
+    std::vector<std::pair<Point, Point>> bandToggles;
+    bool exitVisible = false;
+    Point exitCorner;
+    bool exitKeptWhole = false;
+    std::string exitCaption;
+
+    void showAndActivate() override { visible = true; log_.push_back("overlay.show"); }
+    void hideWindow() override { visible = false; log_.push_back("overlay.hide"); }
+    void raiseWindow() override { log_.push_back("overlay.raise"); }
+    void useArrowCursor() override { arrowCursor = true; }
+    void useCrossCursor() override { arrowCursor = false; }
+    void showFrozenScreen(Bitmap screenPicture) override
+    {
+        frozen = std::move(screenPicture);
+        ++freezes;
+        log_.push_back("overlay.freeze");
+    }
+    const Bitmap& frozenScreenPicture() override { return frozen; }
+    void toggleBand(Point from, Point to) override { bandToggles.emplace_back(from, to); }
+    void placeExitPanelKeptWhole(Point corner) override
+    {
+        exitCorner = corner;
+        exitKeptWhole = true;
+    }
+    void placeExitPanelCorner(Point corner) override
+    {
+        exitCorner = corner;
+        exitKeptWhole = false;
+    }
+    void setExitPanelVisible(bool v) override { exitVisible = v; }
+    bool exitPanelVisible() override { return exitVisible; }
+    void setExitPanelCaption(const std::string& caption) override { exitCaption = caption; }
+
+    // The outlines left on the screen: each rectangle drawn an odd number of times.
+    std::vector<std::pair<Point, Point>> bandsLeft() const
+    {
+        std::vector<std::pair<Point, Point>> left;
+        for (const auto& t : bandToggles) {
+            auto it = std::find(left.begin(), left.end(), t);
+            if (it == left.end()) left.push_back(t);
+            else left.erase(it);
+        }
+        return left;
+    }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace pixalune::test
