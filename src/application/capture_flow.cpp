@@ -31,6 +31,11 @@ SelectionOverlayView& CaptureFlow::overlay()
     return *overlay_;
 }
 
+bool CaptureFlow::heldImageReady()
+{
+    return state_ == CaptureState::Held && platform_.clipboard().hasBitmap();
+}
+
 void CaptureFlow::startUp() { firstShowPending_ = true; }
 
 // ---- the capture keys ----------------------------------------------------------

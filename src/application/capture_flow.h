@@ -36,6 +36,9 @@ public:
     // The area of the held image that showing the window afresh cleared.
     const Rect& clearedArea() const { return clearedArea_; }
 
+    // A capture is held and is still on the clipboard: what Save, Print and Invert need.
+    bool heldImageReady();
+
     // At the start of the program: nothing held, the window waiting to be shown.
     void startUp();
 

@@ -42,11 +42,17 @@ public:
     // The same, the control taking the picture's size.
     virtual void showHeldImageAtItsSize(Bitmap picture) = 0;
 
+    // The held image's picture, which the commands work on: after changing it in
+    // place, heldPictureChanged() shows the change.
+    virtual Bitmap& heldPicture() = 0;
+    virtual void heldPictureChanged() = 0;
+
     // The "with cursor" box is ticked.
     virtual bool withCursorChecked() = 0;
     // The focus goes to Save, if it may take it; to Selection.
     virtual void focusSaveButton() = 0;
     virtual void focusSelectionButton() = 0;
+    virtual void focusMinimizeButton() = 0;
 
     // Makes the large save buffers ready shortly, once the capture is on the screen.
     virtual void prepareSaveBuffersSoon() = 0;

@@ -28,7 +28,7 @@ public:
     Bitmap held;                     // its picture; empty: none yet
     bool withCursor = false;
     bool saveEnabled = true;
-    std::string focus;               // "save", "selection" or nothing yet
+    std::string focus;               // "save", "selection", "minimize" or nothing yet
 
     void showAndActivate() override { visible = true; log_.push_back("main.show"); }
     void hideWindow() override { visible = false; log_.push_back("main.hide"); }
@@ -70,6 +70,9 @@ public:
         if (saveEnabled) focus = "save";
     }
     void focusSelectionButton() override { focus = "selection"; }
+    void focusMinimizeButton() override { focus = "minimize"; }
+    Bitmap& heldPicture() override { return held; }
+    void heldPictureChanged() override { log_.push_back("main.pictureChanged"); }
     void prepareSaveBuffersSoon() override { log_.push_back("main.prepareSave"); }
     void releaseIdleMemory() override { log_.push_back("main.releaseMemory"); }
 

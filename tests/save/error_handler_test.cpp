@@ -91,10 +91,10 @@ TEST_F(ErrorHandler, SecondErrorDuringOpenBox_ShowsASecondBoxOnTop)
 TEST_F(ErrorHandler, WhatTheHandlerChangedBeforeTheError_StaysChanged)
 {
     window->guarded([this] {
-        window->saveState().fileName = "/kept";
+        window->saveCommand().state().fileName = "/kept";
         throw EWriteError();
     });
-    EXPECT_EQ(window->saveState().fileName, "/kept");
+    EXPECT_EQ(window->saveCommand().state().fileName, "/kept");
     ASSERT_EQ(fake.shownDialogs.size(), 1u);
     EXPECT_EQ(fake.shownDialogs[0].text, "Erreur d'écriture dans le flux");
 }
@@ -120,7 +120,7 @@ TEST_F(ErrorHandler, ClickOnAButton_RunsThroughTheGuard)
     // Save with a path pending whose parent is a regular file: the click's error is shown.
     writeBytes(path("plain"), "x");
     hold(letterF());
-    window->saveState().fileName = path("plain/x.bmp");
+    window->saveCommand().state().fileName = path("plain/x.bmp");
     EXPECT_NO_THROW(window->saveButton->click());
     ASSERT_EQ(fake.shownDialogs.size(), 1u);
     EXPECT_EQ(fake.shownDialogs[0].text, "Impossible de créer le fichier " + path("plain/x.bmp"));

@@ -273,9 +273,9 @@ TEST_P(SaveCommand, WritesAndRemembersAsTheUserChose)
         }
     }
 
-    EXPECT_EQ(window->saveDialog.fileName, expand(c.nextFileName, root));
-    EXPECT_EQ(window->saveDialog.filterIndex, c.nextFilterIndex);
-    EXPECT_EQ(window->saveState().fileName, "");
+    EXPECT_EQ(window->saveCommand().dialog().fileName, expand(c.nextFileName, root));
+    EXPECT_EQ(window->saveCommand().dialog().filterIndex, c.nextFilterIndex);
+    EXPECT_EQ(window->saveCommand().state().fileName, "");
     EXPECT_EQ(window->focusWidget(), c.focusToMinimize ? window->minimizeButton : window->saveButton);
     EXPECT_EQ(window->heldImage->picture().format(), c.heldFormat);
     EXPECT_EQ(window->captureFlow().state(), c.noImageHeld ? CaptureState::Idle : CaptureState::Held);
@@ -317,8 +317,8 @@ TEST_P(SaveCommandFailure, ParentIsRegularFile_ReportsCreateError_AndKeepsPathPe
     EXPECT_EQ(fake.shownDialogs[0].text, "Impossible de créer le fichier " + target);
     EXPECT_EQ(fake.shownDialogs[0].kind, MessageKind::Information);
     EXPECT_EQ(fake.shownDialogs[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(window->saveState().fileName, target);
-    EXPECT_EQ(window->saveDialog.fileName, path("plain/shot"));
+    EXPECT_EQ(window->saveCommand().state().fileName, target);
+    EXPECT_EQ(window->saveCommand().dialog().fileName, path("plain/shot"));
     EXPECT_EQ(window->focusWidget(), window->saveButton);
     EXPECT_EQ(readBytes(path("plain")), std::vector<std::uint8_t>(kOld.begin(), kOld.end()));
 
@@ -361,9 +361,9 @@ TEST_F(WindowTest, ExistingFile_EscapeOnTheRealQuestion_WritesNothing_AndForgets
     EXPECT_EQ(fake.shownDialogs[0].text, path("capture.png") + " existe déjà.\rVoulez-vous le remplacer ?");
     EXPECT_EQ(readBytes(path("capture.png")), std::vector<std::uint8_t>(kOld.begin(), kOld.end()));
     EXPECT_EQ(filesUnder(dir.path().toStdString()), std::set<std::string>{"capture.png"});
-    EXPECT_EQ(window->saveDialog.fileName, "");
-    EXPECT_EQ(window->saveDialog.filterIndex, 5);
-    EXPECT_EQ(window->saveState().fileName, "");
+    EXPECT_EQ(window->saveCommand().dialog().fileName, "");
+    EXPECT_EQ(window->saveCommand().dialog().filterIndex, 5);
+    EXPECT_EQ(window->saveCommand().state().fileName, "");
     EXPECT_EQ(window->focusWidget(), window->saveButton);
 }
 
@@ -431,8 +431,8 @@ TEST_F(SaveCommandTarget, LinkThatMustNotBeFollowed_IsReportedWithoutAQuestion_A
         EXPECT_EQ(readBytes(path("victim.png")), old());
         EXPECT_FALSE(std::filesystem::exists(path("later.png")));
         EXPECT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_EQ(window->saveState().fileName, link);
-        window->saveState().fileName.clear();
+        EXPECT_EQ(window->saveCommand().state().fileName, link);
+        window->saveCommand().state().fileName.clear();
     }
 }
 

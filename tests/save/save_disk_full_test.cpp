@@ -78,7 +78,7 @@ TEST_P(SaveOnFullDisk, ReportsWriteError_AndLeavesOlderFileAsItWas)
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(disk)) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{c.name}) << "a temporary file was left behind";
-    EXPECT_EQ(window->saveState().fileName, target);
+    EXPECT_EQ(window->saveCommand().state().fileName, target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveOnFullDisk,

@@ -79,4 +79,10 @@ void MainWindow::focusSaveButton()
 
 void MainWindow::focusSelectionButton() { selectionButton->setFocus(); }
 
+void MainWindow::focusMinimizeButton() { minimizeButton->setFocus(); }
+
+Bitmap& MainWindow::heldPicture() { return heldImage->mutablePicture(); }
+
+void MainWindow::heldPictureChanged() { heldImage->pictureChanged(); }
+
 }  // namespace pixalune

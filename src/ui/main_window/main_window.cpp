@@ -43,7 +43,8 @@ QImage withTransparentColour(const QImage& picture, QRgb colour)
 // ---- construction -------------------------------------------------------------
 
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
-    : QWidget(parent), platform_(platform), captureFlow_(platform, language_, *this)
+    : QWidget(parent), platform_(platform), captureFlow_(platform, language_, *this),
+      saveCommand_(platform, language_, captureFlow_, *this)
 {
     // A fixed single border with only the system menu and its close box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -3,12 +3,12 @@
 //   main_window.cpp      construction, start-up, layout, painting, showing, the
 //                        panel rule, the wheel and the keys
 //   control_table.cpp    the controls, created from a table
-//   tray.cpp             the tray icon, Minimize, Exit, closing
-//   capture_view.cpp     what the capture flow shows in this window, and the
+//   tray.cpp             the tray icon, Exit, closing
+//   capture_view.cpp     what the capture flow and Save show in this window, and the
 //                        capture keys taken and given back
 //   capture_command.cpp  the captures asked for by `pixalune --capture`
 //   errors.cpp           the error box and the guard every handler runs through
-//   save.cpp             the Save command and the Invert button
+//   save.cpp             the Invert button and the save buffers
 //   print_settings.cpp   the print settings panel and Print
 //   language.cpp         the language switch, help and about panels
 #pragma once
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "application/capture_flow.h"
+#include "application/save_command.h"
 #include "application/main_window_view.h"
 #include "i18n/language_state.h"
 #include "layout/layout.h"
@@ -51,11 +52,12 @@ public:
 
     // Where a capture stands, and what moves it on.
     CaptureFlow& captureFlow() { return captureFlow_; }
+    // Save, its questions and what it keeps between clicks.
+    SaveCommand& saveCommand() { return saveCommand_; }
 
     // ---- what the window keeps between its handlers ------------------------
     LanguageState& language() { return language_; }
     PrintSettings& printSettings() { return printSettings_; }
-    SaveState& saveState() { return save_; }
 
     // ---- controls (the object names are the design table's) ----------------
     QScrollArea* scrollBox = nullptr;
@@ -100,8 +102,6 @@ public:
     ClickLabel* zoomLabel = nullptr;
     ClickLineEdit* zoomEdit = nullptr;
     ColourButton* printSettingsOkButton = nullptr;
-    // what the save dialog shows next
-    SaveDialogSettings saveDialog{{}, 1, SaveDialogFilter};
 
     // The six command buttons, always handled in this order.
     QList<ColourButton*> commandButtons() const;
@@ -138,10 +138,8 @@ public:
     void onSelectionClicked() { captureFlow_.onSelectionClicked(); }
 
     // ---- save and invert (save.cpp) -----------------------------------------------
-    void onSaveClicked();
+    void onSaveClicked() { saveCommand_.onSaveClicked(); }
     void onInvertClicked();
-    // An image is held and its capture is still on the clipboard.
-    bool heldImageReady();
     // Makes the large buffers a save needs ready, shortly after a capture is shown.
     void prepareSaveBuffers();
 
@@ -189,8 +187,8 @@ private:
     SelectionOverlay* overlay_ = nullptr;
     LanguageState language_;
     CaptureFlow captureFlow_;
+    SaveCommand saveCommand_;
     PrintSettings printSettings_;
-    SaveState save_;
 
     void createControls();
     void connectHandlers();
@@ -240,6 +238,9 @@ private:
     bool withCursorChecked() override;
     void focusSaveButton() override;
     void focusSelectionButton() override;
+    void focusMinimizeButton() override;
+    Bitmap& heldPicture() override;
+    void heldPictureChanged() override;
     void prepareSaveBuffersSoon() override { prepareSaveBuffers(); }
     void releaseIdleMemory() override;
 };

@@ -110,7 +110,7 @@ void MainWindow::onPrintClicked()
     settings.leftMarginPx = marginToPrinterPixels(settings.leftMarginMm, dpiX);
     settings.topMarginPx = marginToPrinterPixels(settings.topMarginMm, dpiY);
 
-    if (heldImageReady()) {
+    if (captureFlow_.heldImageReady()) {
         const Bitmap& picture = heldImage->picture();
         // The geometry is settled before the job starts, so that settings beyond
         // what a page coordinate can hold refuse the print instead of sending it.
