@@ -28,6 +28,9 @@ PACKAGES=(
   # desktop services on a private bus
   xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
   python3-dbus python3-gi gir1.2-glib-2.0
+  # real GNOME Shell, headless, with its own portal back end and custom shortcuts
+  gnome-shell xdg-desktop-portal-gnome gnome-settings-daemon gsettings-desktop-schemas dconf-service
+  libglib2.0-bin dbus-bin
   # the Debian 13 tier: a trixie root made from the archive
   debootstrap curl ca-certificates
   # the Windows build (mingw-w64, the -posix compilers) and its tests under Wine; the

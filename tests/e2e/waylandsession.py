@@ -116,27 +116,7 @@ class WaylandSession:
             raise
 
     def _start(self):
-        self.user = ensure_test_user(self.user_name)
-        self.tmp = tempfile.mkdtemp(prefix="pixalune-wl-")
-        self._own(self.tmp)
-        home = self._private_dir("home")
-        self.runtime = self._private_dir("runtime")
-        config = os.path.join(home, ".config")
-        os.makedirs(config, mode=0o700)
-        self._own(config)
-        self.pixalune = copy_pixalune(PIXALUNE_BIN, self.tmp, self.user)
-        self.env = {
-            "PATH": "/usr/local/bin:/usr/bin:/bin",
-            "HOME": home,
-            "USER": self.user.pw_name,
-            "LOGNAME": self.user.pw_name,
-            "XDG_CONFIG_HOME": config,
-            "XDG_RUNTIME_DIR": self.runtime,
-            "LANG": "C.UTF-8",
-            "NO_AT_BRIDGE": "1",
-        }
-        self.env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
-        self._suppress_wayland_plugin_leaks()
+        self._prepare_user_session()
         compositor_env = dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                               WLR_RENDERER="pixman")
         ready = os.path.join(self.tmp, "session.env")
@@ -160,6 +140,31 @@ class WaylandSession:
             self._start_tray()
         if self.portal:
             self._prepare_portal()
+
+    def _prepare_user_session(self):
+        """The session's user, its private folders, the program's copy and the
+        environment every program of the session gets."""
+        self.user = ensure_test_user(self.user_name)
+        self.tmp = tempfile.mkdtemp(prefix="pixalune-wl-")
+        self._own(self.tmp)
+        home = self._private_dir("home")
+        self.runtime = self._private_dir("runtime")
+        config = os.path.join(home, ".config")
+        os.makedirs(config, mode=0o700)
+        self._own(config)
+        self.pixalune = copy_pixalune(PIXALUNE_BIN, self.tmp, self.user)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": home,
+            "USER": self.user.pw_name,
+            "LOGNAME": self.user.pw_name,
+            "XDG_CONFIG_HOME": config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "LANG": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+        }
+        self.env.update({k: os.environ[k] for k in PASSED_ENV if k in os.environ})
+        self._suppress_wayland_plugin_leaks()
 
     def _private_dir(self, name):
         path = os.path.join(self.tmp, name)

@@ -1,0 +1,187 @@
+"""The whole program on a real GNOME Shell (headless, software rendering), as a new
+user meets it: the desktop's question before the first capture, answered Allow in one
+session and Deny in another; then, allowed, the whole screen, the main window's
+picture and Print through a custom shortcut of the desktop's own settings, each held
+against the shell's own screenshot; and the capture command answered at once while
+one of the program's message boxes is open."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gnomesession import GnomeSession, missing_packages  # noqa: E402
+from test_wayland_program import differing, new_clipboard_image, read_all  # noqa: E402
+from xsession import wait_until  # noqa: E402
+
+MISSING = missing_packages()
+SKIP_REASON = "GNOME Shell tier: not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(MISSING)
+
+REFUSED = "Le bureau a refusé la capture d'écran"
+
+
+def find_picture(screen, picture, width=200, height=64):
+    """Every place (left, top) where the picture's top-left part (`width` by `height`
+    pixels at most) shows on the screen, pixel for pixel."""
+    w, h = min(width, picture.size[0]), min(height, picture.size[1])
+    part = picture.crop((0, 0, w, h)).tobytes()
+    row = part[:w * 3]
+    data, screen_width = screen.tobytes(), screen.size[0]
+    found, at = [], data.find(row)
+    while at >= 0:
+        if at % 3 == 0:
+            x, y = (at // 3) % screen_width, (at // 3) // screen_width
+            if screen.crop((x, y, x + w, y + h)).tobytes() == part:
+                found.append((x, y))
+        at = data.find(row, at + 1)
+    return found
+
+
+def shown_in_main_window(s, picture, timeout=60):
+    """Where the main window shows the picture, once it does and the screen has
+    settled (GNOME may place a window anew just after it shows); the known picture's
+    own place, the top-left corner of the screen, is left out."""
+    def placed():
+        places = [p for p in find_picture(s.stable_screenshot(), picture) if p != (0, 0)]
+        return places[0] if len(places) == 1 else None
+    return wait_until(placed, timeout, "the main window showing the capture", interval=0.2)
+
+
+def clipboard_after_capture(s, picture, previous=None):
+    """The clipboard's new image once the capture shows in the main window. Without a
+    data-control protocol the program offers it through its window's focus; GNOME
+    does not always give the focus back to the newly shown window after its own
+    question closes (the window then shows unfocused), so the test clicks the window's
+    title, as a user would."""
+    x, y = shown_in_main_window(s, picture)
+    s.click(x + 300, y - 15)
+    return new_clipboard_image(s, previous, timeout=60)
+
+
+class Desktop:
+    """One GNOME session with the known picture full screen and the program running,
+    its standard error kept; the tests of a class share it, in order."""
+
+    @classmethod
+    def open(cls, test_class):
+        s = GnomeSession()
+        s.start()
+        test_class.addClassCleanup(s.stop)
+        started = time.monotonic()
+        s.bare = None
+        s.pattern = s.show_pattern()
+        s.errors = open(os.path.join(s.tmp, "pixalune.err"), "w+b")
+        test_class.addClassCleanup(s.errors.close)
+        s.proc = s.start_pixalune(stderr=s.errors)
+        s.bare = s.stable_screenshot()
+        print("GNOME session and program ready in %.1f s" % (time.monotonic() - started), file=sys.stderr)
+        return s
+
+
+def capture_command(s, what, timeout=120):
+    """`pixalune --capture WHAT` started as the user would from a terminal."""
+    out = open(os.path.join(s.tmp, "command-%d.out" % time.monotonic_ns()), "w+b")
+    proc = s.spawn("command", [s.pixalune, "--capture", what], stdout=out, stderr=subprocess.STDOUT)
+    proc.output = out
+    return proc
+
+
+def finished(proc, timeout):
+    wait_until(lambda: proc.poll() is not None, timeout, "the capture command to end")
+    text = read_all(proc.output)
+    proc.output.close()
+    return proc.returncode, text
+
+
+@unittest.skipIf(MISSING, SKIP_REASON)
+class AllowedTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Desktop.open(cls)
+
+    def test_1_the_first_capture_waits_for_the_question_and_equals_the_shells_screenshot(self):
+        s = self.s
+        self.assertIsNone(s.permission())
+        command = capture_command(s, "screen")
+        # The question stays on screen as long as a user takes to read it: longer than
+        # the program's bound when nothing is asked.
+        s.wait_for_change(s.bare, what="the desktop's question")
+        time.sleep(10)
+        self.assertIsNone(command.poll(), read_all(command.output))
+        s.press_key("Tab")
+        s.press_key("Return")
+        self.assertEqual(finished(command, 60), (0, ""))
+        self.assertEqual(s.permission(), "yes")
+        img = clipboard_after_capture(s, s.bare)
+        self.assertEqual(img.size, (s.width, s.height))
+        self.assertIsNone(differing(img, s.bare))
+        wait_until(lambda: not s.home_pictures(), 20, "the portal's file to be removed")
+        self.__class__.first = img
+
+    def test_2_the_main_window_shows_the_capture_opaque_and_exact(self):
+        s = self.s
+        shown = s.stable_screenshot()
+        x, y = shown_in_main_window(s, s.bare)
+        # The part of the picture the window shows at its first size.
+        box = (x, y, x + 600, y + 400)
+        self.assertIsNone(differing(shown.crop(box), s.bare.crop((0, 0, 600, 400))))
+
+    def test_3_print_through_a_custom_shortcut_captures_the_screen(self):
+        s = self.s
+        s.bind_command("Print", "{pixalune} --capture screen")
+        # The main window, open on the first capture, is part of the screen now.
+        previous = s.clipboard_image()
+        before = s.stable_screenshot()
+        s.press_key("Print")
+        img = clipboard_after_capture(s, before, previous)
+        self.assertIsNone(differing(img, before))
+        self.assertIsNone(s.proc.poll())
+
+
+@unittest.skipIf(MISSING, SKIP_REASON)
+class DeniedTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Desktop.open(cls)
+
+    def test_1_a_denial_is_told_as_a_refusal_and_kept(self):
+        s = self.s
+        command = capture_command(s, "screen")
+        s.wait_for_change(s.bare, what="the desktop's question")
+        # The question's first button, which has the focus, is Deny.
+        s.press_key("Return")
+        code, text = finished(command, 60)
+        self.assertEqual(code, 1)
+        self.assertIn(REFUSED, text)
+        self.assertEqual(s.permission(), "no")
+        self.assertEqual(s.home_pictures(), [])
+
+    def test_2_with_the_error_box_open_the_command_is_answered_at_once(self):
+        s = self.s
+        # The refusal's box is open now (it shows once the command has returned).
+        wait_until(lambda: s.screenshot().tobytes() != s.bare.tobytes(), 30, "the program's error box")
+        for expected in ("refused", "allowed"):
+            with self.subTest(expected):
+                if expected == "allowed":
+                    # The command the refusal's text gives, as a user would run it.
+                    s.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore",
+                           "--object-path", "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                           "org.freedesktop.impl.portal.PermissionStore.SetPermission", "screenshot", "true",
+                           "screenshot", "", "['yes']"])
+                started = time.monotonic()
+                code, text = finished(capture_command(s, "screen"), 30)
+                took = time.monotonic() - started
+                if expected == "refused":
+                    self.assertEqual(code, 1)
+                    self.assertIn(REFUSED, text)
+                else:
+                    # The command returns once the capture is done.
+                    self.assertEqual((code, text), (0, ""))
+                    self.assertEqual(s.permission(), "yes")
+                print("capture command with a box open: %s in %.1f s" % (expected, took), file=sys.stderr)
+                self.assertIsNone(s.proc.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
