@@ -15,6 +15,7 @@
 #include "app/quick_answers.h"
 #include "errors/errors.h"
 #include "i18n/language_setting.h"
+#include "platform/capture_socket.h"
 #include "platform/qt/qt_dialog_state.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
@@ -30,6 +31,10 @@ const char* const kSingleInstanceMessage =
     "\r\n"
     "Pixalune is already running !\r\n"
     "Click on its icon in the systray.";
+
+// The running copy shows its window at once; a loaded machine may take seconds.
+constexpr int kShowRequestConnectMs = 5000;
+constexpr int kShowRequestReplyMs = 30000;
 
 // Qt aborts when it cannot reach the display; say so plainly instead.
 bool displayReachable()
@@ -98,6 +103,17 @@ std::unique_ptr<pixalune::QtPlatform> makePlatform(pixalune::SessionPlatform cho
     }
 }
 
+// Without tray icons the running copy's window has no other way to be reached: it
+// is asked to come forward once the message is closed.
+void bringRunningCopyForward()
+{
+    using namespace pixalune;
+    const CaptureAnswer answer =
+        askRunningCopy(captureSocketPath(), CaptureCommand::ShowWindow, kShowRequestConnectMs, kShowRequestReplyMs);
+    if (answer.outcome != CaptureAnswer::Outcome::Done)
+        std::fprintf(stderr, "pixalune: %s\n", describeAnswer(answer, CaptureCommand::ShowWindow).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +149,7 @@ int main(int argc, char** argv)
 
     if (!platform->process().acquireInstanceLock("MonMutexProject1")) {
         platform->dialogs().showMessage(kSingleInstanceMessage, MessageKind::Information, MessageButtons::Ok);
+        if (!platform->tray().hostAvailable()) bringRunningCopyForward();
         return 0;
     }
 

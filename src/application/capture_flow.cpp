@@ -129,6 +129,15 @@ void CaptureFlow::onTrayClicked(TrayClick click, TrayPoint at)
     showMainWindowAfresh();
 }
 
+void CaptureFlow::onShowRequested()
+{
+    if (!firstShowPending_) {
+        main_.bringProgramToFront();
+        return;
+    }
+    showMainWindowAfresh();
+}
+
 // Freezes the screen for the overlay: a screenshot, without the pointer, through the clipboard.
 void CaptureFlow::freezeScreenThroughClipboard()
 {

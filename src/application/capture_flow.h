@@ -49,6 +49,9 @@ public:
     // `at`: where the tray host says the click was; none reads the pointer.
     void onTrayClicked(TrayClick click, TrayPoint at = std::nullopt);
     void onMinimizeClicked();
+    // A second start on a desktop without tray icons: the window comes forward as a
+    // left click on the icon would bring it, without freezing the screen.
+    void onShowRequested();
 
     // On the overlay, in screen pixels.
     void onOverlayPress(Point p);

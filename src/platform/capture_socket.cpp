@@ -18,6 +18,7 @@ namespace pixalune {
 namespace {
 
 constexpr std::string_view kRequestVerb = "capture ";
+constexpr std::string_view kShowRequest = "show";
 constexpr const char* kSocketName = "pixalune-capture.socket";
 constexpr int kClientConnectTimeoutMs = 5000;
 // A capture on a loaded machine takes seconds; a failure is answered before its error box.
@@ -148,6 +149,7 @@ std::string captureSocketPath() { return captureSocketPath(userPrivateDirectory(
 
 std::string captureRequestLine(CaptureCommand command)
 {
+    if (command == CaptureCommand::ShowWindow) return std::string(kShowRequest) + "\n";
     return std::string(kRequestVerb) + std::string(captureCommandWord(command)) + "\n";
 }
 
@@ -170,6 +172,11 @@ CaptureRequestReader::State CaptureRequestReader::feed(std::string_view bytes)
 
 void CaptureRequestReader::finish(std::string_view line)
 {
+    if (line == kShowRequest) {
+        command_ = CaptureCommand::ShowWindow;
+        state_ = State::Complete;
+        return;
+    }
     if (!startsWith(line, kRequestVerb)) {
         state_ = State::Invalid;
         problem_ = "unknown request";
@@ -350,7 +357,9 @@ CaptureAnswer askRunningCopy(const std::string& path, CaptureCommand command, in
 
 std::string describeAnswer(const CaptureAnswer& answer, CaptureCommand command)
 {
-    const std::string what = "--capture " + std::string(captureCommandWord(command));
+    const std::string what = command == CaptureCommand::ShowWindow
+                                 ? std::string("the request to show its window")
+                                 : "--capture " + std::string(captureCommandWord(command));
     switch (answer.outcome) {
     case CaptureAnswer::Outcome::Done:
         return {};

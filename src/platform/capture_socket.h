@@ -5,6 +5,8 @@
 //
 // Wire protocol, one line each way (at most kMaxLineLength bytes with the newline):
 //   request  "capture screen\n" | "capture window\n" | "capture selection\n"
+//            "show\n"                  the window forward, for a second start on a desktop
+//                                      without tray icons (no command-line word)
 //   reply    "done\n"                  the running copy has done it
 //            "failed <message>\n"      it tried, and reports the error in its window too
 //            "refused\n"               the peer belongs to another user
@@ -18,7 +20,7 @@
 
 namespace pixalune {
 
-enum class CaptureCommand { Screen, Window, Selection };
+enum class CaptureCommand { Screen, Window, Selection, ShowWindow };
 
 std::optional<CaptureCommand> captureCommandFromWord(std::string_view word);
 std::string_view captureCommandWord(CaptureCommand command);

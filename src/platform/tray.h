@@ -26,6 +26,8 @@ public:
     // Shows the icon with its tool tip; each press of a mouse button on it reaches `receiver`.
     virtual void showIcon(const std::string& toolTip, TrayReceiver receiver) = 0;
     virtual void removeIcon() = 0;
+    // Whether the desktop shows icons at all: without a host, nobody can click one.
+    virtual bool hostAvailable() const = 0;
 };
 
 }  // namespace pixalune

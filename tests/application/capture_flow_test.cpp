@@ -19,7 +19,7 @@ Rgb patternAt(int x, int y)
                static_cast<std::uint8_t>((x * y) ^ 0x5A)};
 }
 
-enum class Event { Print, AltPrint, Selection, TrayLeft, TrayRight, Minimize, Press, Move, Release, Escape };
+enum class Event { Print, AltPrint, Selection, TrayLeft, TrayRight, ShowRequest, Minimize, Press, Move, Release, Escape };
 
 constexpr Point kPressAt{10, 8};
 constexpr Point kMoveTo{30, 20};
@@ -46,6 +46,7 @@ protected:
         case Event::Selection: flow.onSelectionClicked(); break;
         case Event::TrayLeft: flow.onTrayClicked(TrayClick::Left); break;
         case Event::TrayRight: flow.onTrayClicked(TrayClick::Right); break;
+        case Event::ShowRequest: flow.onShowRequested(); break;
         case Event::Minimize: flow.onMinimizeClicked(); break;
         case Event::Press: flow.onOverlayPress(kPressAt); break;
         case Event::Move: flow.onOverlayMove(kMoveTo); break;
@@ -111,6 +112,7 @@ const Transition kTransitions[] = {
     {"Start_Selection_AwaitsAPress", {}, E::Selection, S::AwaitingPress, false, true, 0},
     {"Start_TrayLeft_ShowsTheWindowHoldingNothing", {}, E::TrayLeft, S::Idle, true, false, 1},
     {"Start_TrayRight_OpensTheExitPanel", {}, E::TrayRight, S::Idle, false, true, 1},
+    {"Start_ShowRequest_ShowsTheWindowHoldingNothing_WithoutAGrab", {}, E::ShowRequest, S::Idle, true, false, 0},
     {"Start_Minimize_StaysIdle", {}, E::Minimize, S::Idle, false, false, 0},
     {"Start_Move_DoesNothing", {}, E::Move, S::Idle, false, false, 0},
     {"Start_Release_DoesNothing", {}, E::Release, S::Idle, false, false, 0},
@@ -138,6 +140,7 @@ const Transition kTransitions[] = {
     {"Held_Minimize_HoldsNothing", {E::Print}, E::Minimize, S::Idle, false, false, 0},
     {"Held_TrayLeft_OnlyFreezesTheScreen", {E::Print}, E::TrayLeft, S::Held, true, false, 1},
     {"Held_PrintAgain_HoldsTheNewScreen", {E::Print}, E::Print, S::Held, true, false, 1},
+    {"Held_ShowRequest_KeepsTheCapture", {E::Print}, E::ShowRequest, S::Held, true, false, 0},
     {"Shown_Minimize_HoldsNothing", {E::TrayLeft}, E::Minimize, S::Idle, false, false, 0},
 };
 
@@ -399,6 +402,25 @@ TEST_F(CaptureFlowTest, TrayLeft_ShowsTheWindowAfreshOnce_ThenOnlyBringsItForwar
     apply(Event::TrayLeft);
     EXPECT_FALSE(mainView.visible);
     EXPECT_EQ(log, (std::vector<std::string>{"overlay.freeze", "front"}));
+}
+
+TEST_F(CaptureFlowTest, ShowRequest_ShowsTheWindowAfreshOnce_ThenOnlyBringsItForward_FreezingNothing)
+{
+    mainView.bannerVisible = false;
+    apply(Event::ShowRequest);
+    EXPECT_TRUE(mainView.visible);
+    EXPECT_TRUE(mainView.bannerVisible);
+    EXPECT_EQ(mainView.focus, "selection");
+    EXPECT_EQ(mainView.held.pixel(119, 89), FakeMainWindowView::kCleared);
+    EXPECT_FALSE(flow.firstShowPending());
+    EXPECT_EQ(fake.clipboardSets, 0);
+    EXPECT_FALSE(overlay.visible);
+
+    mainView.visible = false;
+    log.clear();
+    apply(Event::ShowRequest);
+    EXPECT_EQ(log, (std::vector<std::string>{"front"}));
+    EXPECT_EQ(fake.clipboardSets, 0);
 }
 
 TEST_F(CaptureFlowTest, TrayLeft_ShowsAfreshAgain_AfterMinimize)

@@ -45,19 +45,44 @@ class SingleInstanceTest(unittest.TestCase):
                      for w in x.find_windows(pid=second.pid, visible=True)]
             self.assertEqual(names, ["Information"])
 
-            # Answer the box as a user would; a loaded machine may be slow to give it the focus.
-            for _ in range(4):
-                x.xdotool("windowactivate", "--sync", window, check=False)
-                x.xdotool("key", "Return")
-                try:
-                    wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
-                    break
-                except AssertionError:
-                    continue
-            wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
+            self.close_message(x, second, window)
             self.assertEqual(second.returncode, 0)
             self.assertIsNone(first.poll(), "the first copy must keep running")
             self.assertTrue(x.print_key_grabbed(), "the first copy still holds its hotkeys")
+            # Its icon is there to click: the running copy stays out of the way.
+            self.assertIsNone(x.main_window(first))
+
+    def close_message(self, x, second, window):
+        """Answers the box as a user would (a loaded machine may be slow to give it the
+        focus) and waits for the second copy to end."""
+        for _ in range(4):
+            x.xdotool("windowactivate", "--sync", window, check=False)
+            x.xdotool("key", "Return")
+            try:
+                wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
+                break
+            except AssertionError:
+                continue
+        wait_until(lambda: second.poll() is not None, 5, "the second copy to end")
+
+    def test_without_tray_icons_the_running_copy_comes_forward_after_the_message(self):
+        with XSession(width=1024, height=768, tray=False) as x:
+            first = x.start_pixalune()
+            self.assertIsNone(x.main_window(first))
+            second = x.spawn("pixalune-2", [PIXALUNE_BIN], stderr=subprocess.PIPE)
+            window = wait_until(lambda: self.message_window(x, second) or second.poll() is not None, 30,
+                                "the second copy's message box")
+            self.assertIsNone(second.poll(), "the second copy ended without showing its message")
+            # Nothing comes forward while the message is still being read.
+            self.assertIsNone(x.main_window(first))
+            self.close_message(x, second, window)
+            self.assertEqual(second.returncode, 0)
+            self.assertEqual(second.stderr.read().decode(), "")
+            # The second copy ends once the first has answered, which shows its window.
+            main = wait_until(lambda: x.main_window(first), 20, "the running copy's window")
+            wait_until(lambda: x.xdotool("getactivewindow", check=False) == str(main), 20,
+                       "the running copy's window in front")
+            self.assertIsNone(first.poll())
 
     def test_a_killed_copy_does_not_block_the_next_start(self):
         with XSession(width=1024, height=768, tray=True) as x:

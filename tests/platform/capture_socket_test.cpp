@@ -179,6 +179,10 @@ TEST(CaptureWords, EachCommandHasOneWord_AndOnlyThoseWordsAreKnown)
     for (const char* word : {"", "Screen", "screen ", " screen", "video", "scree", "selections"})
         EXPECT_EQ(captureCommandFromWord(word), std::nullopt) << word;
     EXPECT_EQ(captureRequestLine(CaptureCommand::Selection), "capture selection\n");
+    // Showing the window is no capture: the command line has no word for it.
+    EXPECT_EQ(captureCommandWord(CaptureCommand::ShowWindow), "");
+    EXPECT_EQ(captureCommandFromWord("show"), std::nullopt);
+    EXPECT_EQ(captureRequestLine(CaptureCommand::ShowWindow), "show\n");
 }
 
 TEST(CaptureRequestReader, ReadsOneLineInPiecesOfAnySize_AndRefusesWhatIsNotARequest)
@@ -194,6 +198,9 @@ TEST(CaptureRequestReader, ReadsOneLineInPiecesOfAnySize_AndRefusesWhatIsNotAReq
         {"whole line", {"capture screen\n"}, State::Complete, CaptureCommand::Screen},
         {"in pieces", {"cap", "ture win", "dow", "\n"}, State::Complete, CaptureCommand::Window},
         {"byte after the line ignored", {"capture selection\nxyz"}, State::Complete, CaptureCommand::Selection},
+        {"show the window", {"sh", "ow\n"}, State::Complete, CaptureCommand::ShowWindow},
+        {"show as a capture", {"capture show\n"}, State::Invalid},
+        {"show with more", {"show window\n"}, State::Invalid},
         {"no newline yet", {"capture screen"}, State::Incomplete},
         {"nothing", {""}, State::Incomplete},
         {"unknown word", {"capture video\n"}, State::Invalid},

@@ -87,6 +87,7 @@ public:
 
     std::function<void()> onTrayAdd;       // runs before the icon is added (may throw)
     bool trayShown = false;
+    bool trayHost = true;                  // the desktop shows tray icons
     std::string trayTip;
     int trayAdds = 0, trayRemoves = 0;
     TrayReceiver trayReceiver;
@@ -176,6 +177,7 @@ public:
     // ---- Tray -------------------------------------------------------------
     void showIcon(const std::string& toolTip, TrayReceiver receiver) override;
     void removeIcon() override;
+    bool hostAvailable() const override { return trayHost; }
 
     // ---- Dialogs ----------------------------------------------------------
     MessageAnswer showMessage(const std::string& text, MessageKind kind, MessageButtons buttons) override;

@@ -128,7 +128,7 @@ public:
     void removeIcon() override;
 
     // Whether a host shows items now: a watcher is on the bus and says a host is registered.
-    bool hostAvailable() const;
+    bool hostAvailable() const override;
     // The bus name the item owns while shown ("org.kde.StatusNotifierItem-PID-1").
     QString serviceName() const { return serviceName_; }
     // The object on the bus while the icon is shown, else null.

@@ -25,6 +25,7 @@ public:
 
     void showIcon(const std::string& toolTip, TrayReceiver receiver) override;
     void removeIcon() override;
+    bool hostAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 private:
     QIcon (*icon_)();

@@ -26,6 +26,9 @@ void runHandler(MainWindow& window, CaptureCommand command)
     case CaptureCommand::Selection:
         flow.onSelectionClicked();
         return;
+    case CaptureCommand::ShowWindow:
+        flow.onShowRequested();
+        return;
     }
 }
 
