@@ -3,11 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <map>
+
 #include "application/main_window_view.h"
+#include "application/print_panel_view.h"
 #include "application/selection_overlay_view.h"
 
 namespace pixalune::test {
@@ -80,6 +84,30 @@ public:
 
 private:
     CallLog& log_;
+};
+
+class FakePrintPanelView : public PrintPanelView {
+public:
+    bool panelVisible = false;
+    bool commandButtonsEnabled = true;
+    bool languageButtonVisible = true;
+    int scrolledToOrigin = 0;
+    std::string printerName;
+    std::map<PrintField, std::string> fields{
+        {PrintField::LeftMargin, "20"}, {PrintField::TopMargin, "20"}, {PrintField::Zoom, "100"}};
+    std::optional<PrintField> selected;
+    std::string focus;   // "ok", "print" or nothing
+
+    void setPrintPanelVisible(bool v) override { panelVisible = v; }
+    void setCommandButtonsEnabled(bool enabled) override { commandButtonsEnabled = enabled; }
+    void setLanguageButtonVisible(bool v) override { languageButtonVisible = v; }
+    void scrollToOrigin() override { ++scrolledToOrigin; }
+    void showPrinterName(const std::string& name) override { printerName = name; }
+    std::string fieldText(PrintField field) override { return fields[field]; }
+    void setFieldText(PrintField field, const std::string& text) override { fields[field] = text; }
+    void selectField(PrintField field) override { selected = field; }
+    void focusPrintPanelOkButton() override { focus = "ok"; }
+    void focusPrintButton() override { focus = "print"; }
 };
 
 class FakeSelectionOverlayView : public SelectionOverlayView {

@@ -44,7 +44,8 @@ QImage withTransparentColour(const QImage& picture, QRgb colour)
 
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QWidget(parent), platform_(platform), captureFlow_(platform, language_, *this),
-      saveCommand_(platform, language_, captureFlow_, *this)
+      saveCommand_(platform, language_, captureFlow_, *this),
+      printPanel_(platform, language_, captureFlow_, *this, *this)
 {
     // A fixed single border with only the system menu and its close box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -84,7 +85,7 @@ void MainWindow::startUp()
     addTrayIcon();
     captureFlow_.startUp();
     layoutForScreen();
-    rememberPrintFieldTexts();
+    printPanel_.startUp();
     makeBannerTransparent();
     installErrorHandler();
     followScreenSize();

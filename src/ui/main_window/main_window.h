@@ -9,7 +9,7 @@
 //   capture_command.cpp  the captures asked for by `pixalune --capture`
 //   errors.cpp           the error box and the guard every handler runs through
 //   save.cpp             the Invert button and the save buffers
-//   print_settings.cpp   the print settings panel and Print
+//   print_settings.cpp   the print settings panel as the print panel shows it
 //   language.cpp         the language switch, help and about panels
 #pragma once
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "application/capture_flow.h"
+#include "application/print_panel.h"
 #include "application/save_command.h"
 #include "application/main_window_view.h"
 #include "i18n/language_state.h"
@@ -37,7 +38,7 @@ namespace pixalune {
 
 class SelectionOverlay;
 
-class MainWindow : public QWidget, private MainWindowView {
+class MainWindow : public QWidget, private MainWindowView, private PrintPanelView {
     Q_OBJECT
 public:
     explicit MainWindow(Platform& platform, QWidget* parent = nullptr);
@@ -57,7 +58,7 @@ public:
 
     // ---- what the window keeps between its handlers ------------------------
     LanguageState& language() { return language_; }
-    PrintSettings& printSettings() { return printSettings_; }
+    PrintSettings& printSettings() { return printPanel_.settings(); }
 
     // ---- controls (the object names are the design table's) ----------------
     QScrollArea* scrollBox = nullptr;
@@ -152,13 +153,12 @@ public:
     void onIdleMemoryCheck();
 
     // ---- printing (print_settings.cpp) ----------------------------------------------
-    void onPrintSettingsClicked();
-    void onPrinterClicked();
-    void onPrintSettingsAccepted();
+    void onPrintSettingsClicked() { printPanel_.onPrintSettingsClicked(); }
+    void onPrinterClicked() { printPanel_.onPrinterClicked(); }
+    void onPrintSettingsAccepted() { printPanel_.onOkClicked(); }
     void onFieldClicked(ClickLineEdit* field);
-    void onEscape();
-    void onPrintClicked();
-    void drawOnPrinter(const Bitmap& bitmap, const Rect& printRect);
+    void onEscape() { printPanel_.onEscape(); }
+    void onPrintClicked() { printPanel_.onPrintClicked(); }
 
     // ---- language, help, about (language.cpp) ------------------------------------------
     void applySavedLanguage();
@@ -188,7 +188,7 @@ private:
     LanguageState language_;
     CaptureFlow captureFlow_;
     SaveCommand saveCommand_;
-    PrintSettings printSettings_;
+    PrintPanel printPanel_;
 
     void createControls();
     void connectHandlers();
@@ -213,8 +213,6 @@ private:
     void followScreenSize();
     void applyLayout(const WindowLayout& layout);
     void layoutTextPlacedLabels();
-    // The print settings fields' texts, which Escape puts back.
-    void rememberPrintFieldTexts();
     void makeBannerTransparent();
     void updateScrollRange();
     bool isScrollSurface(const QObject* object) const;
@@ -243,6 +241,19 @@ private:
     void heldPictureChanged() override;
     void prepareSaveBuffersSoon() override { prepareSaveBuffers(); }
     void releaseIdleMemory() override;
+
+    // ---- what the print settings panel shows here (print_settings.cpp) --------------
+    ClickLineEdit* field(PrintField field) const;
+    void setPrintPanelVisible(bool visible) override;
+    void setCommandButtonsEnabled(bool enabled) override;
+    void setLanguageButtonVisible(bool visible) override;
+    void scrollToOrigin() override;
+    void showPrinterName(const std::string& name) override;
+    std::string fieldText(PrintField field) override;
+    void setFieldText(PrintField field, const std::string& text) override;
+    void selectField(PrintField field) override;
+    void focusPrintPanelOkButton() override;
+    void focusPrintButton() override;
 };
 
 }  // namespace pixalune
