@@ -66,10 +66,12 @@ class GnomeSession(WaylandSession):
         self.spawn("pipewire", ["pipewire"])
         log = open(os.path.join(self.tmp, "sway.log"), "wb")
         try:
+            # A group of its own, stopped whole: a copy of the shell was once found
+            # running on after its session had been stopped.
             shell = self.spawn("gnome-shell", [
                 "gnome-shell", "--headless", "--wayland", "--no-x11",
                 "--virtual-monitor", "%dx%d" % (self.width, self.height),
-                "--wayland-display", DISPLAY_NAME], stdout=log, stderr=subprocess.STDOUT)
+                "--wayland-display", DISPLAY_NAME], group=True, stdout=log, stderr=subprocess.STDOUT)
         finally:
             log.close()
         try:
