@@ -16,14 +16,6 @@ CommandLine refused(std::string error)
     return result;
 }
 
-std::optional<CaptureRequest> captureNamed(std::string_view word)
-{
-    if (word == "screen") return CaptureRequest::Screen;
-    if (word == "window") return CaptureRequest::Window;
-    if (word == "selection") return CaptureRequest::Selection;
-    return std::nullopt;
-}
-
 std::optional<PlatformChoice> platformNamed(std::string_view word)
 {
     if (word == "x11") return PlatformChoice::X11;
@@ -86,7 +78,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
             word = args[++i];
         }
         if (valueOption.name == kCaptureOption.name) {
-            const auto capture = captureNamed(*word);
+            const auto capture = captureCommandFromWord(*word);
             if (!capture)
                 return refused("unknown capture '" + std::string(*word) + "' for --capture (" +
                                std::string(valueOption.choices) + ")");

@@ -2,8 +2,11 @@
 // instance lock or the settings file, so that --help and --version answer anywhere.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/capture_command/capture_command.h"
 
 namespace pixalune {
 
@@ -14,14 +17,12 @@ enum class CommandLineAction {
     Refuse,        // print the error on standard error, exit 2
 };
 
-enum class CaptureRequest { None, Screen, Window, Selection };
-
 // The display system the program talks to; Automatic lets the session decide.
 enum class PlatformChoice { Automatic, X11, Wayland };
 
 struct CommandLine {
     CommandLineAction action = CommandLineAction::Run;
-    CaptureRequest capture = CaptureRequest::None;
+    std::optional<CaptureCommand> capture;   // a request for the running copy
     PlatformChoice platform = PlatformChoice::Automatic;
     std::string error;   // one line without its newline, when action is Refuse
 };

@@ -10,12 +10,13 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include "app/capture_client.h"
 #include "app/command_line.h"
 #include "app/platform_choice.h"
 #include "app/quick_answers.h"
 #include "errors/errors.h"
 #include "i18n/language_setting.h"
-#include "platform/capture_socket.h"
+#include "platform/capture_command/protocol.h"
 #include "platform/qt/qt_dialog_state.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/capture_socket.h"
+#include "app/capture_client.h"
 
 namespace pixalune {
 
@@ -19,17 +19,6 @@ int printAnswer(const std::string& text)
         return 1;
     }
     return 0;
-}
-
-CaptureCommand captureCommandFor(CaptureRequest request)
-{
-    switch (request) {
-    case CaptureRequest::Window: return CaptureCommand::Window;
-    case CaptureRequest::Selection: return CaptureCommand::Selection;
-    case CaptureRequest::Screen:
-    case CaptureRequest::None: break;
-    }
-    return CaptureCommand::Screen;
 }
 
 }  // namespace
@@ -48,7 +37,7 @@ std::optional<int> answerWithoutWindows(const CommandLine& commandLine)
         break;
     }
     // A request for the running copy: no display, no lock, no window of its own.
-    if (commandLine.capture != CaptureRequest::None) return runCaptureClient(captureCommandFor(commandLine.capture));
+    if (commandLine.capture) return runCaptureClient(*commandLine.capture);
     return std::nullopt;
 }
 

@@ -43,12 +43,12 @@ void CaptureFlow::startUp() { firstShowPending_ = true; }
 // A capture from a key, from start to end: the screen or the window in front is
 // grabbed (with the pointer when "with cursor" is ticked), goes to the clipboard,
 // and the window shows what the clipboard now holds, ready to be saved.
-void CaptureFlow::onCaptureKey(CaptureAction action)
+void CaptureFlow::onCaptureKey(CaptureCommand action)
 {
     const bool withCursor = main_.withCursorChecked();
     const RunningCapture running(capturesRunning_);
     Screen& screen = platform_.screen();
-    Bitmap capture = action == CaptureAction::CaptureScreen ? GrabWholeScreen(screen, withCursor)
+    Bitmap capture = action == CaptureCommand::Screen ? GrabWholeScreen(screen, withCursor)
                                                             : GrabForegroundWindow(screen, withCursor).bitmap;
     HandOverToClipboard(platform_.clipboard(), std::move(capture));
     showCapture();

@@ -44,7 +44,7 @@ public:
 
     // Print (the whole screen) and Alt+Print (the window in front), from the keys
     // or the capture command.
-    void onCaptureKey(CaptureAction action);
+    void onCaptureKey(CaptureCommand action);
     void onSelectionClicked();
     // `at`: where the tray host says the click was; none reads the pointer.
     void onTrayClicked(TrayClick click, TrayPoint at = std::nullopt);

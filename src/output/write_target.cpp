@@ -10,12 +10,6 @@
 
 namespace pixalune {
 
-void FileDescriptor::reset()
-{
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 namespace {
 
 // The kernel gives up after this many links in one lookup.

@@ -12,13 +12,13 @@ namespace pixalune {
 namespace {
 
 using Action = CommandLineAction;
-using Capture = CaptureRequest;
+using Capture = CaptureCommand;
 using Platform = PlatformChoice;
 
 struct ArgvCase {
     std::vector<std::string> args;   // after the program name
     Action action;
-    Capture capture;
+    std::optional<Capture> capture;
     Platform platform;
     const char* error;   // the whole stderr line when refused, else ""
 };
@@ -48,7 +48,7 @@ constexpr auto Run = Action::Run;
 constexpr auto Help = Action::ShowHelp;
 constexpr auto Version = Action::ShowVersion;
 constexpr auto Refuse = Action::Refuse;
-constexpr auto NoCapture = Capture::None;
+constexpr std::optional<Capture> NoCapture;
 constexpr auto Auto = Platform::Automatic;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +107,7 @@ TEST(CommandLine, ReadsArgvAfterTheProgramName)
     const CommandLine parsed = parseCommandLine(3, argv);
     EXPECT_EQ(parsed.action, Action::Run);
     EXPECT_EQ(parsed.platform, Platform::Wayland);
-    EXPECT_EQ(parsed.capture, Capture::None);
+    EXPECT_EQ(parsed.capture, NoCapture);
     EXPECT_EQ(parseCommandLine(0, argv).action, Action::Run);
 }
 

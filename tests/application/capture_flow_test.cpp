@@ -41,8 +41,8 @@ protected:
     void apply(Event e)
     {
         switch (e) {
-        case Event::Print: flow.onCaptureKey(CaptureAction::CaptureScreen); break;
-        case Event::AltPrint: flow.onCaptureKey(CaptureAction::CaptureWindow); break;
+        case Event::Print: flow.onCaptureKey(CaptureCommand::Screen); break;
+        case Event::AltPrint: flow.onCaptureKey(CaptureCommand::Window); break;
         case Event::Selection: flow.onSelectionClicked(); break;
         case Event::TrayLeft: flow.onTrayClicked(TrayClick::Left); break;
         case Event::TrayRight: flow.onTrayClicked(TrayClick::Right); break;

@@ -139,7 +139,7 @@ TEST_F(PrintPanelTest, Ok_WithAFieldThatIsNoInteger_RaisesTheConversionError_And
 
 TEST_F(PrintPanelTest, Print_SendsTheHeldImage_AtTheMarginsAndZoomTheFieldsShow)
 {
-    flow.onCaptureKey(CaptureAction::CaptureScreen);
+    flow.onCaptureKey(CaptureCommand::Screen);
     fake.fakePrinter.resolutionY = 300;
     view.fields = {{PrintField::LeftMargin, "10"}, {PrintField::TopMargin, "20"}, {PrintField::Zoom, "100"}};
     panel.onPrintClicked();
@@ -168,7 +168,7 @@ TEST_F(PrintPanelTest, Print_WithoutAHeldCapture_StartsNoJob_ButStillReadsTheFie
 
 TEST_F(PrintPanelTest, Print_ThatFailsWhileDrawing_AbortsTheJob_AndReportsTheError)
 {
-    flow.onCaptureKey(CaptureAction::CaptureScreen);
+    flow.onCaptureKey(CaptureCommand::Screen);
     fake.fakePrinter.failDrawing = true;
     EXPECT_THROW(panel.onPrintClicked(), std::exception);
     ASSERT_EQ(fake.fakePrinter.jobs.size(), 1u);

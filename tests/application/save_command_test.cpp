@@ -48,7 +48,7 @@ protected:
 
     void capture()
     {
-        flow.onCaptureKey(CaptureAction::CaptureScreen);
+        flow.onCaptureKey(CaptureCommand::Screen);
         log.clear();
         mainView.focus.clear();
     }

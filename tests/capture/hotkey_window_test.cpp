@@ -25,8 +25,8 @@ protected:
                 fake.screenPixels.setPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 77});
     }
 
-    void pressPrint() { fake.pressHotkey(CaptureAction::CaptureScreen); }
-    void pressAltPrint() { fake.pressHotkey(CaptureAction::CaptureWindow); }
+    void pressPrint() { fake.pressHotkey(CaptureCommand::Screen); }
+    void pressAltPrint() { fake.pressHotkey(CaptureCommand::Window); }
 
     Bitmap screenArea(int x, int y, int w, int h) { return fake.grab({x, y, x + w, y + h}); }
 

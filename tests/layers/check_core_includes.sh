@@ -6,14 +6,16 @@
 # program entry above it.
 src="$1/src"
 hits=$(cd "$src" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]|qt|xcb/|X11/|wayland-|dbus)' \
-    errors image layout capture output print i18n application platform/*.h platform/*.cpp)
+    errors image layout capture output print i18n application platform/*.h platform/*.cpp platform/posix \
+    platform/capture_command/*.h platform/capture_command/*.cpp)
 if [ -n "$hits" ]; then
     echo "core files that include a window-system header:"
     echo "$hits"
     exit 1
 fi
 win32=$(cd "$src" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](windows|winbase|winuser|wingdi|shellapi|commdlg|dwmapi)\.h' \
-    errors image layout capture output print i18n application platform/*.h platform/*.cpp | grep -v '^[a-z0-9_]*/win32/')
+    errors image layout capture output print i18n application platform/*.h platform/*.cpp platform/posix \
+    platform/capture_command/*.h platform/capture_command/*.cpp | grep -v '^[a-z0-9_]*/win32/')
 if [ -n "$win32" ]; then
     echo "core files outside a win32/ folder that include a Win32 header:"
     echo "$win32"

@@ -30,9 +30,9 @@ TEST_F(MinimizedWindowTest, EveryWayOfShowingTheWindow_TakesItOutOfTheMinimizedS
         std::function<void(MainWindow&, SelectionOverlay&, FakePlatform&)> show;
     };
     const Way ways[] = {
-        {"Print", [](MainWindow& w, SelectionOverlay&, FakePlatform&) { w.captureFlow().onCaptureKey(CaptureAction::CaptureScreen); }},
+        {"Print", [](MainWindow& w, SelectionOverlay&, FakePlatform&) { w.captureFlow().onCaptureKey(CaptureCommand::Screen); }},
         {"Alt+Print",
-         [](MainWindow& w, SelectionOverlay&, FakePlatform&) { w.captureFlow().onCaptureKey(CaptureAction::CaptureWindow); }},
+         [](MainWindow& w, SelectionOverlay&, FakePlatform&) { w.captureFlow().onCaptureKey(CaptureCommand::Window); }},
         {"a left tray click", [](MainWindow&, SelectionOverlay&, FakePlatform& f) { f.clickTray(TrayClick::Left); }},
         {"pixalune --capture screen",
          [](MainWindow& w, SelectionOverlay&, FakePlatform&) {

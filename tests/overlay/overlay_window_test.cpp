@@ -416,7 +416,7 @@ TEST_F(OverlayTest, SelectionButton_ErasesABandLeftOnTheOverlay)
 TEST_F(OverlayTest, HotkeyDuringSelectionButtonEvents_EndsTheSelectionBeforeTheOverlayShows)
 {
     fake.clickTray(TrayClick::Left);
-    fake.pendingEvents.push_back([&] { fake.pressHotkey(CaptureAction::CaptureScreen); });
+    fake.pendingEvents.push_back([&] { fake.pressHotkey(CaptureCommand::Screen); });
     window->onSelectionClicked();
     EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
     EXPECT_TRUE(overlay->isVisible());   // shown over the main window the hotkey showed
@@ -441,7 +441,7 @@ TEST_F(OverlayTest, HotkeyDuringSelection_StacksTheOverlayDirectlyBelowTheMainWi
 {
     startSelection();
     ASSERT_TRUE(overlay->isVisible());
-    fake.pressHotkey(CaptureAction::CaptureScreen);
+    fake.pressHotkey(CaptureCommand::Screen);
     ASSERT_TRUE(window->isVisible());
     ASSERT_TRUE(overlay->isVisible());
     const std::pair<std::uintptr_t, std::uintptr_t> expected{static_cast<std::uintptr_t>(overlay->winId()),

@@ -25,8 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/qt/capture_listener.h"
-#include "platform/capture_socket.h"
+#include "platform/capture_command/qt/capture_listener.h"
+#include "app/capture_client.h"
+#include "platform/capture_command/protocol.h"
+#include "platform/capture_command/server_socket.h"
 #include "platform/user_directory.h"
 
 namespace pixalune {

@@ -276,8 +276,8 @@ TEST(GlobalShortcutsPortalTest, BindsBothKeysInTheInterfaceLanguageAndDeliversTh
     bus.startServices({});
     GlobalShortcutsPortal shortcuts(bus.connection());
     EXPECT_TRUE(shortcuts.available());
-    std::vector<CaptureAction> pressed;
-    EXPECT_EQ(shortcuts.start(Language::English, [&](CaptureAction a) { pressed.push_back(a); }).toStdString(), "");
+    std::vector<CaptureCommand> pressed;
+    EXPECT_EQ(shortcuts.start(Language::English, [&](CaptureCommand a) { pressed.push_back(a); }).toStdString(), "");
 
     const auto calls = bus.calls();
     ASSERT_TRUE(contains(calls, "\"BindShortcuts\""));
@@ -293,7 +293,7 @@ TEST(GlobalShortcutsPortalTest, BindsBothKeysInTheInterfaceLanguageAndDeliversTh
     bus.activate("someone-elses");
     bus.activate("capture-window");
     ASSERT_TRUE(waitFor([&] { return pressed.size() >= 2; }));
-    EXPECT_EQ(pressed, (std::vector<CaptureAction>{CaptureAction::CaptureScreen, CaptureAction::CaptureWindow}));
+    EXPECT_EQ(pressed, (std::vector<CaptureCommand>{CaptureCommand::Screen, CaptureCommand::Window}));
 
     shortcuts.stop();
     EXPECT_TRUE(waitFor([&] { return contains(bus.calls(), "Session.Close"); }));
@@ -307,13 +307,13 @@ TEST(GlobalShortcutsPortalTest, KeysTheDesktopAlreadyHoldsAreNotAskedForAgain)
     PrivateBus bus;
     bus.startServices({"--known-shortcuts"});
     GlobalShortcutsPortal shortcuts(bus.connection());
-    std::vector<CaptureAction> pressed;
-    EXPECT_EQ(shortcuts.start(Language::French, [&](CaptureAction a) { pressed.push_back(a); }).toStdString(), "");
+    std::vector<CaptureCommand> pressed;
+    EXPECT_EQ(shortcuts.start(Language::French, [&](CaptureCommand a) { pressed.push_back(a); }).toStdString(), "");
     EXPECT_TRUE(contains(bus.calls(), "\"ListShortcuts\""));
     EXPECT_FALSE(contains(bus.calls(), "\"BindShortcuts\"")) << "the user would be asked at every start";
     bus.activate("capture-window");
     ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
-    EXPECT_EQ(pressed.front(), CaptureAction::CaptureWindow);
+    EXPECT_EQ(pressed.front(), CaptureCommand::Window);
 }
 
 TEST(GlobalShortcutsPortalTest, ABindingThatBindsNothing_IsKnown_AndTheSessionStaysForKeysBoundLater)
@@ -323,13 +323,13 @@ TEST(GlobalShortcutsPortalTest, ABindingThatBindsNothing_IsKnown_AndTheSessionSt
         PrivateBus bus;
         bus.startServices(bindsNothing ? QStringList{"--bind-nothing"} : QStringList{});
         GlobalShortcutsPortal shortcuts(bus.connection());
-        std::vector<CaptureAction> pressed;
-        EXPECT_EQ(shortcuts.start(Language::French, [&](CaptureAction a) { pressed.push_back(a); }).toStdString(), "");
+        std::vector<CaptureCommand> pressed;
+        EXPECT_EQ(shortcuts.start(Language::French, [&](CaptureCommand a) { pressed.push_back(a); }).toStdString(), "");
         EXPECT_EQ(shortcuts.boundNothing(), bindsNothing);
         // Bound later in the desktop's settings, the key reaches the program.
         bus.activate("capture-screen");
         ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
-        EXPECT_EQ(pressed, std::vector<CaptureAction>{CaptureAction::CaptureScreen});
+        EXPECT_EQ(pressed, std::vector<CaptureCommand>{CaptureCommand::Screen});
     }
     EXPECT_NE(unboundShortcutsAdvice(DesktopFamily::Kde).find("System Settings › Shortcuts"), std::string::npos);
 }
@@ -339,16 +339,16 @@ TEST(PortalHotkeysTest, APortalThatStartsAfterTheProgram_IsUsedOnceItAppears)
     PrivateBus bus;  // no portal on it yet, and none the bus could start
     PortalHotkeys keys(bus.connection());
     keys.setLanguage(Language::English);
-    std::vector<CaptureAction> pressed, refused;
-    keys.registerWhenOffered([&](CaptureAction a) { pressed.push_back(a); },
-                             [&](CaptureAction a) { refused.push_back(a); });
-    EXPECT_EQ(refused, (std::vector<CaptureAction>{CaptureAction::CaptureScreen, CaptureAction::CaptureWindow}));
+    std::vector<CaptureCommand> pressed, refused;
+    keys.registerWhenOffered([&](CaptureCommand a) { pressed.push_back(a); },
+                             [&](CaptureCommand a) { refused.push_back(a); });
+    EXPECT_EQ(refused, (std::vector<CaptureCommand>{CaptureCommand::Screen, CaptureCommand::Window}));
 
     bus.startServices({});
     ASSERT_TRUE(waitFor([&] { return contains(bus.calls(), "\"BindShortcuts\""); }));
     bus.activate("capture-window");
     ASSERT_TRUE(waitFor([&] { return !pressed.empty(); }));
-    EXPECT_EQ(pressed, std::vector<CaptureAction>{CaptureAction::CaptureWindow});
+    EXPECT_EQ(pressed, std::vector<CaptureCommand>{CaptureCommand::Window});
     EXPECT_EQ(refused.size(), 2u) << "the keys were said to be missing again";
     keys.unregisterCaptureHotkeys();
     EXPECT_TRUE(waitFor([&] { return contains(bus.calls(), "Session.Close"); }));
@@ -359,14 +359,14 @@ TEST(GlobalShortcutsPortalTest, RefusedOrMissingBindingSaysWhy)
     PrivateBus bus;
     bus.startServices({"--bind-reply", "2"});
     GlobalShortcutsPortal refused(bus.connection());
-    EXPECT_EQ(refused.start(Language::French, [](CaptureAction) {}).toStdString(), "BindShortcuts was refused");
+    EXPECT_EQ(refused.start(Language::French, [](CaptureCommand) {}).toStdString(), "BindShortcuts was refused");
 
     bus.startServices({"--no-global-shortcuts"});
     EXPECT_FALSE(GlobalShortcutsPortal(bus.connection()).available());
 
     bus.stopServices();
     GlobalShortcutsPortal none(bus.connection());
-    EXPECT_EQ(none.start(Language::French, [](CaptureAction) {}).toStdString(), "no desktop portal on the session bus");
+    EXPECT_EQ(none.start(Language::French, [](CaptureCommand) {}).toStdString(), "no desktop portal on the session bus");
 }
 
 TEST(HostRegistryTest, TheProgramIsRegisteredOnceBeforeItsFirstPortalCall)
@@ -375,7 +375,7 @@ TEST(HostRegistryTest, TheProgramIsRegisteredOnceBeforeItsFirstPortalCall)
     bus.startServices({"--host-registry"});
     for (int run = 0; run < 2; ++run) {
         GlobalShortcutsPortal shortcuts(bus.connection());
-        EXPECT_EQ(shortcuts.start(Language::English, [](CaptureAction) {}).toStdString(), "");
+        EXPECT_EQ(shortcuts.start(Language::English, [](CaptureCommand) {}).toStdString(), "");
         shortcuts.stop();
     }
     const auto calls = bus.calls();
@@ -398,7 +398,7 @@ TEST(HostRegistryTest, PortalsWithoutTheRegistryAreUsedAsBefore)
     bus.startServices({});
     EXPECT_EQ(registerWithHostPortal(bus.connection(), kApplicationId).toStdString(), "");
     GlobalShortcutsPortal shortcuts(bus.connection());
-    EXPECT_EQ(shortcuts.start(Language::English, [](CaptureAction) {}).toStdString(), "");
+    EXPECT_EQ(shortcuts.start(Language::English, [](CaptureCommand) {}).toStdString(), "");
     EXPECT_TRUE(contains(bus.calls(), "\"BindShortcuts\""));
     EXPECT_FALSE(contains(bus.calls(), "\"Register\""));
 }

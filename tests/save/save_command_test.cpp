@@ -500,7 +500,7 @@ TEST_F(WindowTest, CaptureDuringTheOverwriteQuestion_DoesNotReachTheFile)
         int capturesDuringQuestion = 0;
         fake.onDialog = [&](const FakePlatform::ShownDialog& box) {
             if (box.kind != MessageKind::Confirmation) return;
-            fake.pressHotkey(CaptureAction::CaptureScreen);
+            fake.pressHotkey(CaptureCommand::Screen);
             ++capturesDuringQuestion;
         };
         fake.dialogAnswers = {MessageAnswer::Yes};

@@ -86,14 +86,14 @@ void FakePlatform::clear()
     clipboardPicture = Bitmap();
 }
 
-void FakePlatform::registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                          std::function<void(CaptureAction)> refused)
+void FakePlatform::registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                          std::function<void(CaptureCommand)> refused)
 {
     calls.push_back("registerCaptureHotkeys");
     hotkeyReceiver = std::move(receiver);
     hotkeysRegistered = true;
-    if (printHeldElsewhere && refused) refused(CaptureAction::CaptureScreen);
-    if (altPrintHeldElsewhere && refused) refused(CaptureAction::CaptureWindow);
+    if (printHeldElsewhere && refused) refused(CaptureCommand::Screen);
+    if (altPrintHeldElsewhere && refused) refused(CaptureCommand::Window);
 }
 
 void FakePlatform::unregisterCaptureHotkeys()

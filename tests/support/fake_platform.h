@@ -83,7 +83,7 @@ public:
     bool printHeldElsewhere = false, altPrintHeldElsewhere = false;
     bool hotkeysRegistered = false;
     std::vector<std::string> calls;        // "registerCaptureHotkeys", "unregisterCaptureHotkeys"
-    std::function<void(CaptureAction)> hotkeyReceiver;
+    std::function<void(CaptureCommand)> hotkeyReceiver;
 
     std::function<void()> onTrayAdd;       // runs before the icon is added (may throw)
     bool trayShown = false;
@@ -170,8 +170,8 @@ public:
     void clear() override;
 
     // ---- Hotkeys ----------------------------------------------------------
-    void registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                std::function<void(CaptureAction)> refused) override;
+    void registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                std::function<void(CaptureCommand)> refused) override;
     void unregisterCaptureHotkeys() override;
 
     // ---- Tray -------------------------------------------------------------
@@ -185,7 +185,7 @@ public:
     void runPrinterSetup() override;
 
     // Helpers for tests
-    void pressHotkey(CaptureAction action) { if (hotkeyReceiver) hotkeyReceiver(action); }
+    void pressHotkey(CaptureCommand action) { if (hotkeyReceiver) hotkeyReceiver(action); }
     // `at`: where the tray host says the click was; none reads `pointer`, as on X11.
     void clickTray(TrayClick click, TrayPoint at = std::nullopt) { if (trayReceiver) trayReceiver(click, at); }
 };

@@ -121,7 +121,7 @@ bool GlobalShortcutsPortal::available() const
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QString GlobalShortcutsPortal::start(Language language, std::function<void(CaptureAction)> receiver,
+QString GlobalShortcutsPortal::start(Language language, std::function<void(CaptureCommand)> receiver,
                                      std::chrono::milliseconds timeout)
 {
     stop();
@@ -179,8 +179,8 @@ void GlobalShortcutsPortal::onActivated(const QDBusObjectPath& session, const QS
                                         const QVariantMap&)
 {
     if (session.path() != session_ || !receiver_) return;
-    if (shortcutId == QLatin1String(kCaptureScreenShortcut)) receiver_(CaptureAction::CaptureScreen);
-    else if (shortcutId == QLatin1String(kCaptureWindowShortcut)) receiver_(CaptureAction::CaptureWindow);
+    if (shortcutId == QLatin1String(kCaptureScreenShortcut)) receiver_(CaptureCommand::Screen);
+    else if (shortcutId == QLatin1String(kCaptureWindowShortcut)) receiver_(CaptureCommand::Window);
 }
 
 }  // namespace pixalune

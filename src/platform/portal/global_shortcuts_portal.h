@@ -34,7 +34,7 @@ public:
     // hold them from an earlier run, so the user is asked once. Returns an empty
     // string on success, else why the keys are not available (for one line on
     // standard error).
-    QString start(Language language, std::function<void(CaptureAction)> receiver,
+    QString start(Language language, std::function<void(CaptureCommand)> receiver,
                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Closes the session: no activation is delivered after this.
     void stop();
@@ -50,7 +50,7 @@ private slots:
 private:
     QDBusConnection connection_;
     QString session_;
-    std::function<void(CaptureAction)> receiver_;
+    std::function<void(CaptureCommand)> receiver_;
     bool boundNothing_ = false;
 };
 

@@ -21,8 +21,8 @@ PortalHotkeys::~PortalHotkeys() { stopWaiting(); }
 
 bool PortalHotkeys::available() const { return portal_->available(); }
 
-void PortalHotkeys::registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                           std::function<void(CaptureAction)> refused)
+void PortalHotkeys::registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                           std::function<void(CaptureCommand)> refused)
 {
     const QString why = portal_->start(language_, std::move(receiver));
     started_ = true;
@@ -40,12 +40,12 @@ void PortalHotkeys::registerCaptureHotkeys(std::function<void(CaptureAction)> re
                  "`pixalune --capture screen` and `pixalune --capture window` to keys in the desktop's settings\n",
                  why.toLocal8Bit().constData());
     if (!refused) return;
-    refused(CaptureAction::CaptureScreen);
-    refused(CaptureAction::CaptureWindow);
+    refused(CaptureCommand::Screen);
+    refused(CaptureCommand::Window);
 }
 
-void PortalHotkeys::registerWhenOffered(std::function<void(CaptureAction)> receiver,
-                                        std::function<void(CaptureAction)> refused)
+void PortalHotkeys::registerWhenOffered(std::function<void(CaptureCommand)> receiver,
+                                        std::function<void(CaptureCommand)> refused)
 {
     stopWaiting();
     started_ = false;
@@ -67,8 +67,8 @@ void PortalHotkeys::registerWhenOffered(std::function<void(CaptureAction)> recei
                            bus->activatableServiceNames().value().contains(kPortalService);
     if (!startable) {
         if (refused) {
-            refused(CaptureAction::CaptureScreen);
-            refused(CaptureAction::CaptureWindow);
+            refused(CaptureCommand::Screen);
+            refused(CaptureCommand::Window);
         }
         return;
     }
@@ -88,8 +88,8 @@ void PortalHotkeys::registerWhenOffered(std::function<void(CaptureAction)> recei
                              return;
                          }
                          if (!refused) return;
-                         refused(CaptureAction::CaptureScreen);
-                         refused(CaptureAction::CaptureWindow);
+                         refused(CaptureCommand::Screen);
+                         refused(CaptureCommand::Window);
                      });
 }
 

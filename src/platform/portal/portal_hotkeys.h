@@ -28,16 +28,16 @@ public:
     // when it cannot, one line on standard error says why and how to bind
     // `pixalune --capture` instead, and `refused` runs for both actions. When the
     // desktop accepts but binds nothing, the steps to bind them are said once.
-    void registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                std::function<void(CaptureAction)> refused) override;
+    void registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                std::function<void(CaptureCommand)> refused) override;
     void unregisterCaptureHotkeys() override;
 
     // As registerCaptureHotkeys, also when the portal does not run yet: the bus is
     // asked to start it (it is usually started on demand), and a portal that the
     // session starts later is used once it appears. `refused` runs when none can be
     // had now.
-    void registerWhenOffered(std::function<void(CaptureAction)> receiver,
-                             std::function<void(CaptureAction)> refused);
+    void registerWhenOffered(std::function<void(CaptureCommand)> receiver,
+                             std::function<void(CaptureCommand)> refused);
 
 private:
     void stopWaiting();

@@ -83,8 +83,8 @@ TrayPoint WaylandPlatform::trayClickOnScreen(int x, int y)
     return trayClickOnOutput(x, y, *output);
 }
 
-void WaylandPlatform::registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                             std::function<void(CaptureAction)> refused)
+void WaylandPlatform::registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                             std::function<void(CaptureCommand)> refused)
 {
     std::weak_ptr<bool> alive = alive_;
     QTimer::singleShot(0, qApp, [this, alive, receiver = std::move(receiver), refused = std::move(refused)]() mutable {

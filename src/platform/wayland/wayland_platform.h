@@ -57,8 +57,8 @@ private:
     // the desktop's GlobalShortcuts portal where one runs (KDE, GNOME, Hyprland), once
     // the start-up is over and its language known; elsewhere none is taken, and the
     // compositor's own bindings run `pixalune --capture ...` instead.
-    void registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                std::function<void(CaptureAction)> refused) override;
+    void registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                std::function<void(CaptureCommand)> refused) override;
     void unregisterCaptureHotkeys() override;
 
     // Window manager: the compositor keeps these to itself.

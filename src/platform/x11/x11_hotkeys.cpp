@@ -36,17 +36,17 @@ xcb_connection_t* qtConnection()
 
 // The capture keys: Print alone, and with Alt (the first modifier, Mod1).
 struct CaptureKey {
-    CaptureAction action;
+    CaptureCommand action;
     std::uint16_t modifiers;  // X modifier mask, lock bits excluded
     const char* name;         // as the refusal names it
 };
 constexpr CaptureKey kCaptureKeys[] = {
-    {CaptureAction::CaptureScreen, 0, "Print"},
-    {CaptureAction::CaptureWindow, XCB_MOD_MASK_1, "Alt+Print"},
+    {CaptureCommand::Screen, 0, "Print"},
+    {CaptureCommand::Window, XCB_MOD_MASK_1, "Alt+Print"},
 };
 
 struct Registration {
-    CaptureAction action;
+    CaptureCommand action;
     std::uint16_t modifiers = 0;            // X modifier mask, lock bits excluded
     std::vector<xcb_keycode_t> keycodes;
 };
@@ -57,7 +57,7 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     std::vector<Registration> registrations;
-    std::function<void(CaptureAction)> receiver;
+    std::function<void(CaptureCommand)> receiver;
     std::uint16_t numLock = 0;  // NumLock's modifier bit, read once
     QObject context;            // queued deliveries die with this state
     KeyRepeatFilter repeats;    // one capture per press, however long the key is held
@@ -220,7 +220,7 @@ struct X11Platform::HotkeyState : QAbstractNativeEventFilter {
     }
 
     // The handler runs from the event loop, not from inside Qt's dispatch of the key event.
-    void deliver(CaptureAction action)
+    void deliver(CaptureCommand action)
     {
         QMetaObject::invokeMethod(&context, [this, action] {
             if (receiver) receiver(action);
@@ -236,8 +236,8 @@ X11Platform::HotkeyState& X11Platform::hotkeyState()
     return *hotkeys_;
 }
 
-void X11Platform::registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                         std::function<void(CaptureAction)> refused)
+void X11Platform::registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                         std::function<void(CaptureCommand)> refused)
 {
     HotkeyState& s = hotkeyState();
     s.ungrabAll();

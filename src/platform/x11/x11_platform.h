@@ -70,8 +70,8 @@ private:
     Point cursorPosition() override;
 
     // Hotkeys
-    void registerCaptureHotkeys(std::function<void(CaptureAction)> receiver,
-                                std::function<void(CaptureAction)> refused) override;
+    void registerCaptureHotkeys(std::function<void(CaptureCommand)> receiver,
+                                std::function<void(CaptureCommand)> refused) override;
     void unregisterCaptureHotkeys() override;
 
 public:

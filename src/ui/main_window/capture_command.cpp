@@ -18,10 +18,10 @@ void runHandler(MainWindow& window, CaptureCommand command)
     CaptureFlow& flow = window.captureFlow();
     switch (command) {
     case CaptureCommand::Screen:
-        flow.onCaptureKey(CaptureAction::CaptureScreen);
+        flow.onCaptureKey(CaptureCommand::Screen);
         return;
     case CaptureCommand::Window:
-        flow.onCaptureKey(CaptureAction::CaptureWindow);
+        flow.onCaptureKey(CaptureCommand::Window);
         return;
     case CaptureCommand::Selection:
         flow.onSelectionClicked();

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/qt/capture_listener.h"
+#include "platform/capture_command/qt/capture_listener.h"
 
 namespace pixalune {
 

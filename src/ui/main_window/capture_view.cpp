@@ -12,9 +12,9 @@ void MainWindow::registerHotkeys()
 {
     // Each press runs guarded, as every handler does.
     platform().hotkeys().registerCaptureHotkeys(
-        [this](CaptureAction action) { guarded([this, action] { captureFlow_.onCaptureKey(action); }); },
-        [](CaptureAction refused) {
-            if (refused == CaptureAction::CaptureScreen) adviseCaptureCommandBinding();
+        [this](CaptureCommand action) { guarded([this, action] { captureFlow_.onCaptureKey(action); }); },
+        [](CaptureCommand refused) {
+            if (refused == CaptureCommand::Screen) adviseCaptureCommandBinding();
         });
 }
 

@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/capture_socket.h"
+#include "platform/capture_command/protocol.h"
+#include "platform/capture_command/server_socket.h"
 
 class QSocketNotifier;
 class QTimer;

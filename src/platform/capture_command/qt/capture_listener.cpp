@@ -1,4 +1,4 @@
-#include "platform/qt/capture_listener.h"
+#include "platform/capture_command/qt/capture_listener.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
