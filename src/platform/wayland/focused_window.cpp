@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -17,13 +16,13 @@
 #include <functional>
 
 #include "errors/errors.h"
+#include "platform/posix/deadline.h"
+#include "platform/posix/unix_socket.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace pixalune {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kSwayGetTree = 4;
 constexpr char kSwayMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
@@ -35,27 +34,17 @@ constexpr std::size_t kReplyLimit = std::size_t{64} << 20;
 class LocalSocket {
 public:
     LocalSocket(const std::string& path, std::chrono::milliseconds timeout)
-        : deadline_(Clock::now() + timeout), fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : deadline_(SteadyClock::now() + timeout), fd_(connectUnixSocket(path))
     {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd_ < 0 || path.empty() || path.size() >= sizeof address.sun_path) fail();
-        std::memcpy(address.sun_path, path.c_str(), path.size());
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) fail();
+        if (!fd_) fail();
     }
-    ~LocalSocket()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    LocalSocket(const LocalSocket&) = delete;
-    LocalSocket& operator=(const LocalSocket&) = delete;
 
     void sendAll(const std::string& bytes)
     {
         std::size_t done = 0;
         while (done < bytes.size()) {
             wait(POLLOUT);
-            const ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            const ssize_t n = send(fd_.get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) fail();
             done += static_cast<std::size_t>(n);
@@ -69,7 +58,7 @@ public:
         char chunk[65536];
         while (!complete(bytes)) {
             wait(POLLIN);
-            const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            const ssize_t n = recv(fd_.get(), chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) fail();
             if (n == 0) break;
@@ -84,18 +73,15 @@ private:
 
     void wait(short events) const
     {
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-            if (left <= 0) throw Exception("IPC: le compositeur ne répond pas");
-            pollfd p{fd_, events, 0};
-            const int ready = poll(&p, 1, static_cast<int>(left));
-            if (ready > 0) return;
-            if (ready < 0 && errno != EINTR) fail();
+        switch (pollUntil(fd_.get(), events, deadline_)) {
+        case PollResult::Ready: return;
+        case PollResult::TimedOut: throw Exception("IPC: le compositeur ne répond pas");
+        case PollResult::Failed: fail();
         }
     }
 
-    Clock::time_point deadline_;
-    int fd_;
+    SteadyClock::time_point deadline_;
+    FileDescriptor fd_;
 };
 
 std::uint32_t readU32(const std::string& bytes, std::size_t at)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "errors/errors.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace pixalune {
 
@@ -36,29 +37,22 @@ std::shared_ptr<ShmBuffer> ShmBufferPool::make(wl_shm* shm, const ShmLayout& l)
     constexpr auto kLargest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     if (l.width <= 0 || l.height <= 0 || size == 0 || size > kLargest || l.stride > kLargest)
         throw Exception("Taille d'écran non gérée : " + std::to_string(l.width) + " x " + std::to_string(l.height));
-    const int fd = memfd_create("pixalune-capture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) throw EOutOfMemory("Mémoire insuffisante pour la capture d'écran");
-    if (ftruncate(fd, static_cast<off_t>(size)) < 0) {
-        close(fd);
+    const FileDescriptor fd(memfd_create("pixalune-capture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd || ftruncate(fd.get(), static_cast<off_t>(size)) < 0)
         throw EOutOfMemory("Mémoire insuffisante pour la capture d'écran");
-    }
     // The compositor may not shrink it under us.
-    fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK);
-    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (address == MAP_FAILED) {
-        close(fd);
-        throw EOutOfMemory("Mémoire insuffisante pour la capture d'écran");
-    }
+    fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK);
+    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+    if (address == MAP_FAILED) throw EOutOfMemory("Mémoire insuffisante pour la capture d'écran");
     auto b = std::make_shared<ShmBuffer>();
     b->layout = l;
     b->data = static_cast<std::uint8_t*>(address);
     b->size = size;
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd.get(), static_cast<std::int32_t>(size));
     b->buffer = wl_shm_pool_create_buffer(pool, 0, l.width, l.height, static_cast<std::int32_t>(l.stride), l.format);
     // The buffer keeps the pool's memory, and the mapping here keeps the file: neither
     // the pool nor the descriptor is needed any more.
     wl_shm_pool_destroy(pool);
-    close(fd);
     return b;
 }
 
