@@ -29,6 +29,14 @@ public:
     // Gives the keyboard to one of the program's unmanaged windows (the window
     // manager would not give it the keyboard itself).
     virtual void focusUnmanagedWindow(std::uintptr_t nativeWindow) = 0;
+
+    // The program may put its own windows where it likes. Where it may not (a
+    // Wayland client), a window that is to cover the screen asks for full screen.
+    virtual bool placesWindows() { return true; }
+    // A pointer release may reach the program before the motion that came with it
+    // (Qt hands on a Wayland pointer frame's events one by one): a window that acts
+    // on where a release happened waits for the rest of its frame.
+    virtual bool releaseMayPrecedeItsMotion() { return false; }
 };
 
 }  // namespace pixalune

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "capture/band_buffer.h"
+#include "capture/grabber.h"
 #include "errors/errors.h"
 #include "overlay_fixture.h"
 #include "support/capture_flow_scene.h"
@@ -511,6 +512,49 @@ TEST_F(OverlayTest, AnySequenceOfInputs_NeverLeavesTheOverlayUnreachable)
         }
     }
     EXPECT_EQ(terminations, 0);
+}
+
+// ---- what the window system lets the overlay do ----------------------------------------
+
+// A window system that places the program's windows itself and hands a pointer
+// frame's release on before its motion (a Wayland compositor, as Qt delivers it).
+class CompositorPlacedOverlayTest : public OverlayFixture {
+protected:
+    CompositorPlacedOverlayTest() { createOnSetUp = false; }
+    void SetUp() override
+    {
+        OverlayFixture::SetUp();
+        fake.windowsPlaced = false;
+        fake.releaseBeforeMotion = true;
+        createWindows();
+    }
+};
+
+TEST_F(OverlayTest, WhereTheProgramPlacesItsWindows_TheOverlayIsPlacedNotFullScreen_AndAReleaseActsAtOnce)
+{
+    EXPECT_FALSE(overlay->windowState().testFlag(Qt::WindowFullScreen));
+    startSelection();
+    emit overlay->frozenScreen->mouseDown(Qt::LeftButton, 5, 5);
+    emit overlay->frozenScreen->mouseMove(30, 20);
+    emit overlay->frozenScreen->mouseUp(Qt::LeftButton, 30, 20);
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
+    EXPECT_EQ(overlay->selection().end, (Point{30, 20}));
+}
+
+TEST_F(CompositorPlacedOverlayTest, TheOverlayAsksForFullScreen_AndAReleaseTakesThePositionItsFrameEndsAt)
+{
+    EXPECT_TRUE(overlay->windowState().testFlag(Qt::WindowFullScreen));
+    startSelection();
+    emit overlay->frozenScreen->mouseDown(Qt::LeftButton, 5, 5);
+    emit overlay->frozenScreen->mouseMove(30, 20);
+    emit overlay->frozenScreen->mouseUp(Qt::LeftButton, 30, 20);
+    // The release waits for the rest of its frame: the motion that came with it.
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Dragging);
+    emit overlay->frozenScreen->mouseMove(40, 30);
+    QApplication::processEvents();
+    EXPECT_EQ(window->captureFlow().state(), CaptureState::Held);
+    EXPECT_EQ(overlay->selection().end, (Point{40, 30}));
+    EXPECT_EQ(fake.clipboardPicture, GrabSelection(fake, Point{5, 5}, Point{40, 30}));
 }
 
 }  // namespace

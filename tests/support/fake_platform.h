@@ -60,6 +60,8 @@ public:
     std::string settingsPath;
     int displayFlushes = 0;
     std::vector<std::uintptr_t> focusedUnmanagedWindows;
+    bool windowsPlaced = true;             // false: as a Wayland client, whose windows the compositor places
+    bool releaseBeforeMotion = false;      // true: as on Wayland, a release before its frame's motion
 
     Bitmap screenPixels;                   // the primary screen, in its own format
     Point screenOrigin;                    // its corner in the window system's coordinates
@@ -142,6 +144,8 @@ public:
         stackedBelow.emplace_back(nativeWindow, above);
     }
     void focusUnmanagedWindow(std::uintptr_t nativeWindow) override { focusedUnmanagedWindows.push_back(nativeWindow); }
+    bool placesWindows() override { return windowsPlaced; }
+    bool releaseMayPrecedeItsMotion() override { return releaseBeforeMotion; }
 
     // ---- Screen -----------------------------------------------------------
     Point origin() override { return screenOrigin; }

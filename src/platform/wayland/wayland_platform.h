@@ -66,6 +66,8 @@ private:
     std::optional<FrameExtents> frameExtents(std::uintptr_t) override { return std::nullopt; }
     void stackBelow(std::uintptr_t, std::uintptr_t) override {}
     void focusUnmanagedWindow(std::uintptr_t) override {}
+    bool placesWindows() override { return false; }
+    bool releaseMayPrecedeItsMotion() override { return true; }
 
     void readEvents();
     void publishPendingCapture();

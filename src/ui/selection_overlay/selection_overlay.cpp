@@ -1,6 +1,5 @@
 #include "ui/selection_overlay/selection_overlay.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
 
@@ -49,7 +48,7 @@ SelectionOverlay::SelectionOverlay(CaptureFlow& flow, HandlerGuard guard, Platfo
 
     frozenScreen = new PictureBox(this);
     frozenScreen->move(0, 0);
-    releaseEndsPointerFrame_ = QGuiApplication::platformName() == QLatin1String("wayland");
+    releaseEndsPointerFrame_ = platform.windowManager().releaseMayPrecedeItsMotion();
     // The motion that follows a release in its frame comes with no button held.
     if (releaseEndsPointerFrame_) frozenScreen->setMouseTracking(true);
     bandLayer_ = new BandLayer(this);   // above the picture, below the exit panel
@@ -136,8 +135,8 @@ void SelectionOverlay::startUp(const std::string& languageCode)
     frozenScreen->setDevicePixels(true);
     frozenScreen->setGeometry(0, 0, windowWidth, windowHeight);
     bandLayer_->resetSize(width, height);
-    // A Wayland client cannot place its window: covering the output is asked as full screen.
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) setWindowState(Qt::WindowFullScreen);
+    // A window the program may not place covers the output by asking for full screen.
+    if (!platform().windowManager().placesWindows()) setWindowState(Qt::WindowFullScreen);
     const bool french = languageCode == "fr";
     exitPanel->setCaption(french ? QStringLiteral("Quitter Pixalune") : QStringLiteral("Exit"));
 }
