@@ -21,7 +21,7 @@
 #include "bench_references.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 #include "output/save_buffers.h"
 
 using namespace pixalune;
@@ -58,18 +58,18 @@ void save(const std::string& format, Bitmap& held, ReservedSink& sink)
 {
     sink.rewind();
     if (format == "png") {
-        TPNGObject png;
-        png.Assign(held);
-        png.SaveToStream(sink);
+        PngImage png;
+        png.assign(held);
+        png.saveToStream(sink);
     } else if (format == "jpeg") {
-        TJPEGImage jpeg;
+        JpegImage jpeg;
         jpeg.setQuality(100);
-        jpeg.Assign(held);
-        jpeg.SaveToStream(sink);
+        jpeg.assign(held);
+        jpeg.saveToStream(sink);
     } else {
-        TGIFImage gif;
-        gif.Assign(held);
-        gif.SaveToStream(sink);
+        GifImage gif;
+        gif.assign(held);
+        gif.saveToStream(sink);
     }
 }
 

@@ -34,7 +34,7 @@
 #include "output/jpeg_image.h"
 #include "output/png/png_chunks.h"
 #include "output/png/clipboard_png.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 using namespace pixalune;
 using namespace pixalune::bench;
@@ -72,9 +72,9 @@ void BM_Png(benchmark::State& state, PictureKind kind)
         state, [&] { reference.run(); },
         [&] {
             sink.rewind();
-            TPNGObject png;
-            png.Assign(b);
-            png.SaveToStream(sink);
+            PngImage png;
+            png.assign(b);
+            png.saveToStream(sink);
         });
     state.counters["file_MB"] = static_cast<double>(sink.size()) / 1e6;
     state.counters["same_output"] = idatStream(sink.bytes()) == reference.stream() ? 1 : 0;
@@ -105,13 +105,13 @@ void BM_ClipboardPng(benchmark::State& state, PictureKind kind)
         state,
         [&] {
             savedSink.rewind();
-            TPNGObject png;
-            png.Assign(b);
-            png.SaveToStream(savedSink);
+            PngImage png;
+            png.assign(b);
+            png.saveToStream(savedSink);
         },
         [&] {
             sink.rewind();
-            WriteClipboardPng(b, sink, level);
+            writeClipboardPng(b, sink, level);
         });
     state.counters["file_MB"] = static_cast<double>(sink.size()) / 1e6;
     state.counters["size_ratio"] = static_cast<double>(sink.size()) / static_cast<double>(savedSink.size());
@@ -157,7 +157,7 @@ private:
 // A screen's worth of full-size IDAT chunks (type and 65,535 bytes of compressed-looking data).
 void BM_PngCrc(benchmark::State& state)
 {
-    constexpr std::size_t kChunk = 4 + TPNGObject::kMinIdatSize;
+    constexpr std::size_t kChunk = 4 + PngImage::kMinIdatSize;
     const std::size_t chunks = static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> data(kChunk * chunks);
     PictureRandom rnd(99);
@@ -190,26 +190,26 @@ void BM_Jpeg(benchmark::State& state, PictureKind kind, int quality, bool countA
     const Bitmap& b = cachedPicture(kind, w, h);
     JpegReference reference(b, quality);
     ReservedSink sink(worstFileSize(w, h));
-    std::unique_ptr<TJPEGImage> prepared;
+    std::unique_ptr<JpegImage> prepared;
     compare(
         state, [&] { reference.run(); },
         [&] {
             sink.rewind();
             if (countAssign) {
-                TJPEGImage jpeg;
+                JpegImage jpeg;
                 jpeg.setQuality(quality);
-                jpeg.Assign(b);
-                jpeg.SaveToStream(sink);
+                jpeg.assign(b);
+                jpeg.saveToStream(sink);
             } else {
-                prepared->SaveToStream(sink);
+                prepared->saveToStream(sink);
             }
         },
         [&] {
             if (countAssign) return;
             prepared.reset();  // the previous save's object goes, as it does after each save
-            prepared = std::make_unique<TJPEGImage>();
+            prepared = std::make_unique<JpegImage>();
             prepared->setQuality(quality);
-            prepared->Assign(b);
+            prepared->assign(b);
         });
     state.counters["file_MB"] = static_cast<double>(sink.size()) / 1e6;
     state.counters["same_output"] = sink.bytes() == reference.stream() ? 1 : 0;
@@ -230,9 +230,9 @@ void BM_Gif(benchmark::State& state, PictureKind kind)
         state, [&] { reference.run(); },
         [&] {
             sink.rewind();
-            TGIFImage gif;
-            gif.Assign(held);
-            gif.SaveToStream(sink);
+            GifImage gif;
+            gif.assign(held);
+            gif.saveToStream(sink);
         },
         [&] {
             held = Bitmap();  // the previous save's 24-bit picture goes, as the next capture replaces it
@@ -287,7 +287,7 @@ std::vector<std::uint8_t> bmpHeaderOf(const Bitmap& b)
 {
     Bitmap one(b.width(), 1, b.format());
     MemorySink sink;
-    WriteBmp(one, sink);
+    writeBmp(one, sink);
     std::vector<std::uint8_t> header(sink.bytes().begin(), sink.bytes().begin() + 54);
     const std::uint32_t imageSize = static_cast<std::uint32_t>(b.stride() * static_cast<std::size_t>(b.height()));
     const std::uint32_t fields[][2] = {{2, 54 + imageSize}, {22, static_cast<std::uint32_t>(b.height())}, {34, imageSize}};
@@ -351,7 +351,7 @@ void BM_Bmp(benchmark::State& state, PixelFormat format, bool capture)
         },
         [&] {
             FileSink sink(ourFile.rewound());
-            WriteBmp(b, sink);
+            writeBmp(b, sink);
             sink.flush();
         });
     state.counters["same_output"] = ourFile.contents() == refFile.contents() ? 1 : 0;
@@ -375,7 +375,7 @@ void BM_BmpFile(benchmark::State& state)
             ::fsync(fd);
             ::close(fd);
         },
-        [&] { SaveBmpToFile(b, target); });
+        [&] { saveBmpToFile(b, target); });
     ::unlink(target.c_str());
 }
 
@@ -395,7 +395,7 @@ void BM_Invert(benchmark::State& state)
             for (auto& v : words) v = ~v;
             benchmark::DoNotOptimize(words.data());
         },
-        [&] { InvertBitmap(b); });
+        [&] { invertBitmap(b); });
 }
 
 void BM_InvertQImage(benchmark::State& state)
@@ -410,7 +410,7 @@ void BM_InvertQImage(benchmark::State& state)
             image.invertPixels();
             benchmark::DoNotOptimize(image.constBits());
         },
-        [&] { InvertBitmap(b); });
+        [&] { invertBitmap(b); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)

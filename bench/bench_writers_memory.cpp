@@ -39,11 +39,11 @@
 #include "bench_pictures.h"
 #include "image/pixel_blocks.h"
 #include "output/bmp_writer.h"
-#include "output/gif/dib.h"
+#include "output/gif/indexed_picture.h"
 #include "output/gif/gif_image.h"
 #include "output/invert.h"
 #include "output/jpeg_image.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 #include "output/save_buffers.h"
 
 extern "C" {
@@ -197,10 +197,10 @@ void runRounds(benchmark::State& state, PictureKind kind, const std::function<vo
 void BM_MemoryPng(benchmark::State& state, PictureKind kind)
 {
     runRounds(state, kind, [](Bitmap& held) {
-        TPNGObject png;
-        png.Assign(held);
+        PngImage png;
+        png.assign(held);
         NullSink sink;
-        png.SaveToStream(sink);
+        png.saveToStream(sink);
     });
 }
 
@@ -208,9 +208,9 @@ void BM_MemoryPngToFile(benchmark::State& state)
 {
     const std::string path = "/tmp/pixalune-bench-memory-" + std::to_string(::getpid()) + ".png";
     runRounds(state, PictureKind::Screenshot, [&](Bitmap& held) {
-        TPNGObject png;
-        png.Assign(held);
-        png.SaveToFile(path);
+        PngImage png;
+        png.assign(held);
+        png.saveToFile(path);
     });
     std::remove(path.c_str());
 }
@@ -226,11 +226,11 @@ void BM_MemoryJpeg(benchmark::State& state, PictureKind kind)
         const long long before = inUse.load();
         peak.store(before);
         {
-            TJPEGImage jpeg;
+            JpegImage jpeg;
             jpeg.setQuality(100);
-            jpeg.Assign(held);
+            jpeg.assign(held);
             NullSink sink;
-            jpeg.SaveToStream(sink);
+            jpeg.saveToStream(sink);
             streamSize = jpeg.streamSize();
         }
         const double growth = static_cast<double>(keptJpegStream().keptSize() - bufferBefore) / kMiB;
@@ -247,10 +247,10 @@ void BM_MemoryGif(benchmark::State& state, PictureKind kind)
 {
     std::size_t twentyFourBit = 0;
     runRounds(state, kind, [&](Bitmap& held) {
-        TGIFImage gif;
-        gif.Assign(held);
+        GifImage gif;
+        gif.assign(held);
         NullSink sink;
-        gif.SaveToStream(sink);
+        gif.saveToStream(sink);
         twentyFourBit = held.byteSize();
     });
     state.counters["own_kept_MiB"] = static_cast<double>(twentyFourBit + keptGifIndices().keptSize()) / kMiB;
@@ -261,14 +261,14 @@ void BM_MemoryGif(benchmark::State& state, PictureKind kind)
 void BM_MemoryBmpToFile(benchmark::State& state)
 {
     const std::string path = "/tmp/pixalune-bench-memory-" + std::to_string(::getpid()) + ".bmp";
-    runRounds(state, PictureKind::Screenshot, [&](Bitmap& held) { SaveBmpToFile(held, path); });
+    runRounds(state, PictureKind::Screenshot, [&](Bitmap& held) { saveBmpToFile(held, path); });
     std::remove(path.c_str());
 }
 
 // Inverting the held image copies it once (the clipboard keeps the capture as taken).
 void BM_MemoryInvert(benchmark::State& state)
 {
-    runRounds(state, PictureKind::Screenshot, [](Bitmap& held) { InvertBitmap(held); });
+    runRounds(state, PictureKind::Screenshot, [](Bitmap& held) { invertBitmap(held); });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "output/bmp_writer.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 #include "output/write_target.h"
 
 namespace pixalune {
@@ -78,42 +78,42 @@ void SaveCommand::finishSave()
 bool SaveCommand::saveBmp()
 {
     if (!overwriteConfirmed()) return false;
-    SaveBmpToFile(main_.heldPicture(), save_.fileName);
+    saveBmpToFile(main_.heldPicture(), save_.fileName);
     return true;
 }
 
 bool SaveCommand::saveJpeg()
 {
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(jpegQualityFor(dialog_.filterIndex));
-    jpeg.Assign(main_.heldPicture());
+    jpeg.assign(main_.heldPicture());
     if (!overwriteConfirmed()) return false;
     try {
-        jpeg.SaveToFile(save_.fileName);
+        jpeg.saveToFile(save_.fileName);
     } catch (const std::exception&) {
         // One quiet second attempt; a second failure is reported like any other.
-        jpeg.SaveToFile(save_.fileName);
+        jpeg.saveToFile(save_.fileName);
     }
     return true;
 }
 
 bool SaveCommand::saveGif()
 {
-    TGIFImage gif;
+    GifImage gif;
     // Taking the picture converts the held image itself to 24 bits.
-    gif.Assign(main_.heldPicture());
+    gif.assign(main_.heldPicture());
     main_.heldPictureChanged();
     if (!overwriteConfirmed()) return false;
-    gif.SaveToFile(save_.fileName);
+    gif.saveToFile(save_.fileName);
     return true;
 }
 
 bool SaveCommand::savePng()
 {
-    TPNGObject png;
-    png.Assign(main_.heldPicture());
+    PngImage png;
+    png.assign(main_.heldPicture());
     if (!overwriteConfirmed()) return false;
-    png.SaveToFile(save_.fileName);
+    png.saveToFile(save_.fileName);
     return true;
 }
 

@@ -186,16 +186,16 @@ void writeRows(const Bitmap& bitmap, ByteSink& sink)
 
 }  // namespace
 
-void WriteBmp(const Bitmap& bitmap, ByteSink& sink)
+void writeBmp(const Bitmap& bitmap, ByteSink& sink)
 {
     writeHeaders(bitmap, sink);
     writeColourTable(bitmap, sink);
     writeRows(bitmap, sink);
 }
 
-void SaveBmpToFile(const Bitmap& bitmap, const std::string& path)
+void saveBmpToFile(const Bitmap& bitmap, const std::string& path)
 {
-    writeFileReplacing(path, [&](ByteSink& sink) { WriteBmp(bitmap, sink); });
+    writeFileReplacing(path, [&](ByteSink& sink) { writeBmp(bitmap, sink); });
 }
 
 }  // namespace pixalune

@@ -10,9 +10,9 @@ namespace pixalune {
 
 // File header, info header, colour table (8 bits or fewer) and the rows bottom-up.
 // 16-bit pixels are written in the 5-5-5 layout whatever the image's own one.
-void WriteBmp(const Bitmap& bitmap, ByteSink& sink);
+void writeBmp(const Bitmap& bitmap, ByteSink& sink);
 
-// WriteBmp into a file, replacing an existing one only once the write succeeded.
-void SaveBmpToFile(const Bitmap& bitmap, const std::string& path);
+// writeBmp into a file, replacing an existing one only once the write succeeded.
+void saveBmpToFile(const Bitmap& bitmap, const std::string& path);
 
 }  // namespace pixalune

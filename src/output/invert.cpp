@@ -35,7 +35,7 @@ void invertBytesMasked(std::uint8_t* p, std::size_t n, std::uint64_t keep)
 
 }  // namespace
 
-void InvertBitmap(Bitmap& bitmap)
+void invertBitmap(Bitmap& bitmap)
 {
     if (bitmap.empty()) return;
     const std::size_t used = (static_cast<std::size_t>(bitmap.width()) * bitmap.bitsPerPixel() + 7) / 8;

@@ -8,6 +8,6 @@ namespace pixalune {
 // Complements every stored bit of every pixel row (for true colour, each channel c
 // becomes 255 - c; for indexed images, each index), then marks the image changed.
 // The colour table is left alone; row padding is not part of the picture.
-void InvertBitmap(Bitmap& bitmap);
+void invertBitmap(Bitmap& bitmap);
 
 }  // namespace pixalune

@@ -203,30 +203,30 @@ KeptBuffer& keptJpegStream()
     return *kept;
 }
 
-TJPEGImage::~TJPEGImage()
+JpegImage::~JpegImage()
 {
     keptJpegStream().giveBack({stream_.release(), streamCapacity_});
 }
 
-void TJPEGImage::dropStream()
+void JpegImage::dropStream()
 {
     streamSize_ = 0;
     compressed_ = false;
 }
 
-void TJPEGImage::setQuality(int quality)
+void JpegImage::setQuality(int quality)
 {
     if (quality != quality_) dropStream();
     quality_ = quality;
 }
 
-void TJPEGImage::Assign(const Bitmap& bitmap)
+void JpegImage::assign(const Bitmap& bitmap)
 {
     bitmap_ = bitmap;
     dropStream();
 }
 
-void TJPEGImage::Compress()
+void JpegImage::compress()
 {
     dropStream();
     if (!stream_) {
@@ -251,15 +251,15 @@ void TJPEGImage::Compress()
     compressed_ = true;
 }
 
-void TJPEGImage::SaveToStream(ByteSink& sink)
+void JpegImage::saveToStream(ByteSink& sink)
 {
-    if (!compressed_) Compress();
+    if (!compressed_) compress();
     if (streamSize_ > 0) sink.write(stream_.get(), streamSize_);
 }
 
-void TJPEGImage::SaveToFile(const std::string& path)
+void JpegImage::saveToFile(const std::string& path)
 {
-    writeFileReplacing(path, [&](ByteSink& sink) { SaveToStream(sink); });
+    writeFileReplacing(path, [&](ByteSink& sink) { saveToStream(sink); });
 }
 
 }  // namespace pixalune

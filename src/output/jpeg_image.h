@@ -18,31 +18,31 @@ namespace pixalune {
 // compressed bytes is written fresh only once.
 KeptBuffer& keptJpegStream();
 
-class TJPEGImage {
+class JpegImage {
 public:
-    TJPEGImage() = default;
+    JpegImage() = default;
     // The stream buffer is kept for the next encoder.
-    ~TJPEGImage();
-    TJPEGImage(const TJPEGImage&) = delete;
-    TJPEGImage& operator=(const TJPEGImage&) = delete;
-    TJPEGImage(TJPEGImage&&) = default;
-    TJPEGImage& operator=(TJPEGImage&&) = default;
+    ~JpegImage();
+    JpegImage(const JpegImage&) = delete;
+    JpegImage& operator=(const JpegImage&) = delete;
+    JpegImage(JpegImage&&) = default;
+    JpegImage& operator=(JpegImage&&) = default;
 
     int quality() const { return quality_; }
     // 1 to 100; takes effect at the next compression.
     void setQuality(int quality);
 
     // Takes its own copy of the bitmap and forgets any compressed stream.
-    void Assign(const Bitmap& bitmap);
+    void assign(const Bitmap& bitmap);
 
     // Compresses unless a compressed stream is already held, then writes it whole.
     // A library error raises EJPEG and leaves no compressed stream behind.
-    void SaveToStream(ByteSink& sink);
+    void saveToStream(ByteSink& sink);
     // The same into a file, replacing an existing one only once the write succeeded.
-    void SaveToFile(const std::string& path);
+    void saveToFile(const std::string& path);
 
     // Builds the compressed stream now (an empty bitmap gives an empty stream).
-    void Compress();
+    void compress();
     bool hasCompressedStream() const { return compressed_; }
     const std::uint8_t* streamData() const { return compressed_ && streamSize_ > 0 ? stream_.get() : nullptr; }
     std::size_t streamSize() const { return streamSize_; }

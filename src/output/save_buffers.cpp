@@ -7,7 +7,7 @@
 
 #include "image/bitmap.h"
 #include "image/pixel_blocks.h"
-#include "output/gif/dib.h"
+#include "output/gif/indexed_picture.h"
 #include "output/jpeg_image.h"
 #include "output/png/clipboard_png.h"
 
@@ -30,10 +30,10 @@ void warmUpJpegEncoder(int screenWidth)
         for (std::size_t i = 0; i < strip.stride(); ++i) row[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(y) * 13);
     }
     strip.changed();
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(100);
-    jpeg.Assign(strip);
-    jpeg.Compress();
+    jpeg.assign(strip);
+    jpeg.compress();
     warmedWidth = screenWidth;
 }
 

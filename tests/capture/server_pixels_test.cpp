@@ -128,12 +128,12 @@ TEST(ServerPixels, RowsUsedInPlace_ReadAsTheCopiedRows)
             EXPECT_TRUE(inPlace == copied);
             auto bmp = [](const Bitmap& b) {
                 MemorySink sink;
-                WriteBmp(b, sink);
+                writeBmp(b, sink);
                 return sink.bytes();
             };
             EXPECT_EQ(bmp(inPlace), bmp(copied));
-            InvertBitmap(inPlace);
-            InvertBitmap(copied);
+            invertBitmap(inPlace);
+            invertBitmap(copied);
             EXPECT_EQ(bmp(inPlace), bmp(copied));
             const std::size_t used = static_cast<std::size_t>(width) * static_cast<std::size_t>(l.bitsPerPixel / 8);
             for (int y = 0; y < height; ++y) EXPECT_EQ(std::memcmp(inPlace.row(y), copied.row(y), used), 0) << y;

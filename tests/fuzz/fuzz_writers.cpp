@@ -16,7 +16,7 @@
 #include "output/byte_sink.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 using namespace pixalune;
 
@@ -178,27 +178,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bitmap bm = bitmapFrom(data, size);
 
     MemorySink bmp;
-    WriteBmp(bm, bmp);
+    writeBmp(bm, bmp);
     checkBmp(bm, bmp.bytes());
 
-    TPNGObject png;
-    png.Assign(bm);
+    PngImage png;
+    png.assign(bm);
     MemorySink pngBytes;
-    png.SaveToStream(pngBytes);
+    png.saveToStream(pngBytes);
     checkPng(bm, pngBytes.bytes());
 
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(data[0] & 0x80 ? 75 : 100);
-    jpeg.Assign(bm);
+    jpeg.assign(bm);
     MemorySink jpegBytes;
-    jpeg.SaveToStream(jpegBytes);
+    jpeg.saveToStream(jpegBytes);
     checkJpeg(bm, jpegBytes.bytes());
 
     Bitmap held = bm;
-    TGIFImage gif;
-    gif.Assign(held);
+    GifImage gif;
+    gif.assign(held);
     MemorySink gifBytes;
-    gif.SaveToStream(gifBytes);
+    gif.saveToStream(gifBytes);
     checkGif(bm, gifBytes.bytes());
     return 0;
 }

@@ -23,7 +23,7 @@ std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at)
 std::vector<std::uint8_t> bmpOf(const Bitmap& b)
 {
     MemorySink sink;
-    WriteBmp(b, sink);
+    writeBmp(b, sink);
     return sink.bytes();
 }
 
@@ -234,7 +234,7 @@ TEST(BmpWriter, FileHoldsTheSameBytesAsMemory_OverManyGatheredRows)
         // Clear the padding that the noise filled, as a capture has it.
         const std::size_t used = (50 * static_cast<std::size_t>(bitsPerPixel(f)) + 7) / 8;
         for (int y = 0; y < b.height(); ++y) std::memset(b.mutableRow(y) + used, 0, b.stride() - used);
-        SaveBmpToFile(b, dir.path("many.bmp"));
+        saveBmpToFile(b, dir.path("many.bmp"));
         EXPECT_EQ(readFile(dir.path("many.bmp")), bmpOf(b));
         const DecodedBmp d = readBmp(bmpOf(b));
         EXPECT_EQ(d.at(49, 2499), f == PixelFormat::Rgb565 ? as555(b.pixel(49, 2499)) : b.pixel(49, 2499));
@@ -246,7 +246,7 @@ TEST(BmpWriter, RowPaddingIsWrittenAsZerosWhateverTheImageHoldsThere)
     Bitmap b = oddPicture(PixelFormat::Bgr24, 5, 3);  // 15 bytes of pixels, stride 16
     for (int y = 0; y < 3; ++y) b.mutableRow(y)[15] = 0xEE;
     ScratchFolder dir;
-    SaveBmpToFile(b, dir.path("pad.bmp"));
+    saveBmpToFile(b, dir.path("pad.bmp"));
     const auto f = readFile(dir.path("pad.bmp"));
     ASSERT_EQ(f.size(), 54u + 48);
     for (int r = 0; r < 3; ++r) {

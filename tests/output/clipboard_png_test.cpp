@@ -5,7 +5,7 @@
 #include "errors/errors.h"
 #include "output/file_writer_test_support.h"
 #include "output/png/clipboard_png.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 #include "output/png_decoding.h"
 
 using namespace pixalune;
@@ -16,7 +16,7 @@ namespace {
 std::vector<std::uint8_t> clipboardPngOf(const Bitmap& b, int level = kClipboardPngLevel)
 {
     MemorySink sink;
-    WriteClipboardPng(b, sink, level);
+    writeClipboardPng(b, sink, level);
     return sink.bytes();
 }
 
@@ -58,10 +58,10 @@ TEST(ClipboardPng, LargePicturesAndScreenLeftoversDecodeExactly)
 TEST(ClipboardPng, TrueColourIsNotTheSavedFile_OtherFormatsAre)
 {
     auto saved = [](const Bitmap& b) {
-        TPNGObject png;
-        png.Assign(b);
+        PngImage png;
+        png.assign(b);
         MemorySink sink;
-        png.SaveToStream(sink);
+        png.saveToStream(sink);
         return sink.bytes();
     };
     for (PixelFormat f : kAllFormats) {
@@ -80,10 +80,10 @@ TEST(ClipboardPng, ASinkThatFailsIsAWriteErrorAtEveryCut)
                               whole - 1}) {
         SCOPED_TRACE(limit);
         FailingSink sink(limit);
-        EXPECT_THROW(WriteClipboardPng(b, sink), EWriteError);
+        EXPECT_THROW(writeClipboardPng(b, sink), EWriteError);
     }
     FailingSink enough(whole);
-    EXPECT_NO_THROW(WriteClipboardPng(b, enough));
+    EXPECT_NO_THROW(writeClipboardPng(b, enough));
     EXPECT_EQ(enough.written(), whole);
 }
 

@@ -3,8 +3,8 @@
 
 #include "errors/errors.h"
 #include "gif_support.h"
-#include "output/gif/color_lookup.h"
-#include "output/gif/dib.h"
+#include "output/gif/web_palette.h"
+#include "output/gif/indexed_picture.h"
 #include "output/gif/gif_image.h"
 #include "output/gif/reduce_to_palette.h"
 
@@ -28,23 +28,23 @@ TEST(WebPaletteLookup, MapsEachChannelByBiasedTruncation)
         {{251, 0, 0}, 4 * 36},   {{252, 0, 0}, 5 * 36},  {{0, 251, 0}, 4 * 6}, {{0, 0, 252}, 5},
         {{30, 30, 30}, 0},       {{98, 99, 149}, 36 * 1 + 6 * 2 + 2}, {{150, 200, 201}, 36 * 3 + 6 * 3 + 4},
     };
-    const std::vector<Rgb> palette = WebPalette();
-    TNetscapeColorLookup lookup(palette);
+    const std::vector<Rgb> palette = webPalette();
+    const WebPaletteLookup lookup;
     for (const WebCase& c : cases) {
         Rgb chosen;
-        EXPECT_EQ(lookup.Lookup(c.colour.r, c.colour.g, c.colour.b, chosen), c.index)
+        EXPECT_EQ(lookup.lookup(c.colour.r, c.colour.g, c.colour.b, chosen), c.index)
             << int(c.colour.r) << "," << int(c.colour.g) << "," << int(c.colour.b);
         EXPECT_EQ(chosen, palette[static_cast<std::size_t>(c.index)]);
     }
-    EXPECT_EQ(lookup.Colors(), 216);
+    EXPECT_EQ(lookup.colorCount(), 216);
 }
 
 TEST(WebPaletteLookup, ReportsTheChosenColour_ForAMidColour)
 {
-    const std::vector<Rgb> palette = WebPalette();
-    TNetscapeColorLookup lookup(palette);
+    const std::vector<Rgb> palette = webPalette();
+    const WebPaletteLookup lookup;
     Rgb chosen;
-    lookup.Lookup(128, 64, 200, chosen);
+    lookup.lookup(128, 64, 200, chosen);
     EXPECT_EQ(chosen, (Rgb{102, 51, 153}));
 }
 
@@ -52,17 +52,17 @@ TEST(WebPaletteLookup, LevelBoundariesFollowTheTable)
 {
     const int firstOfLevel[] = {0, 48, 99, 150, 201, 252};
     for (int level = 0; level < 6; ++level) {
-        EXPECT_EQ(TNetscapeColorLookup::Level(firstOfLevel[level]), level);
+        EXPECT_EQ(WebPaletteLookup::levelOf(firstOfLevel[level]), level);
         if (level > 0) {
-            EXPECT_EQ(TNetscapeColorLookup::Level(firstOfLevel[level] - 1), level - 1);
+            EXPECT_EQ(WebPaletteLookup::levelOf(firstOfLevel[level] - 1), level - 1);
         }
     }
-    EXPECT_EQ(TNetscapeColorLookup::Level(255), 5);
+    EXPECT_EQ(WebPaletteLookup::levelOf(255), 5);
 }
 
-TEST(WebPalette, RedVariesSlowestAndBlueFastest)
+TEST(webPalette, RedVariesSlowestAndBlueFastest)
 {
-    const std::vector<Rgb> palette = WebPalette();
+    const std::vector<Rgb> palette = webPalette();
     ASSERT_EQ(palette.size(), 216u);
     EXPECT_EQ(palette[0], (Rgb{0, 0, 0}));
     EXPECT_EQ(palette[1], (Rgb{0, 0, 0x33}));
@@ -74,10 +74,10 @@ TEST(WebPalette, RedVariesSlowestAndBlueFastest)
 
 TEST(DIBWriter, RefusesAnEmptySize)
 {
-    const std::vector<Rgb> palette = WebPalette();
+    const std::vector<Rgb> palette = webPalette();
     for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
         try {
-            TDIBWriter writer(w, h, palette);
+            IndexedPictureWriter writer(w, h, palette);
             FAIL() << "no error for " << w << "x" << h;
         } catch (const GIFException& e) {
             EXPECT_STREQ(e.what(), "Invalid image dimensions");
@@ -85,23 +85,23 @@ TEST(DIBWriter, RefusesAnEmptySize)
     }
 }
 
-TEST(ReduceToPalette, GivesA256EntryTableOfWebColoursThen40Blacks)
+TEST(reduceToPalette, GivesA256EntryTableOfWebColoursThen40Blacks)
 {
     Bitmap picture(3, 2, PixelFormat::Bgrx32);
     picture.fillRect({0, 0, 3, 2}, {200, 100, 50});
-    const TIndexedDIB dib = ReduceToPalette(picture);
+    const IndexedPicture dib = reduceToPalette(picture);
     ASSERT_EQ(dib.colorTable.size(), 256u);
     EXPECT_EQ(dib.importantColors, 216);
-    const std::vector<Rgb> palette = WebPalette();
+    const std::vector<Rgb> palette = webPalette();
     for (int i = 0; i < 216; ++i) EXPECT_EQ(dib.colorTable[static_cast<std::size_t>(i)], palette[static_cast<std::size_t>(i)]);
     for (int i = 216; i < 256; ++i) EXPECT_EQ(dib.colorTable[static_cast<std::size_t>(i)], (Rgb{0, 0, 0})) << i;
 }
 
-TEST(ReduceToPalette, KeepsRowsInPictureOrder_PixelXYAtByteYTimesWidthPlusX)
+TEST(reduceToPalette, KeepsRowsInPictureOrder_PixelXYAtByteYTimesWidthPlusX)
 {
     Bitmap picture = gradient(47, 33);
     const Bitmap original = picture;
-    const TIndexedDIB dib = ReduceToPalette(picture);
+    const IndexedPicture dib = reduceToPalette(picture);
     ASSERT_EQ(dib.pixels.size(), 47u * 33u);
     for (int y = 0; y < 33; ++y)
         for (int x = 0; x < 47; ++x)
@@ -109,12 +109,12 @@ TEST(ReduceToPalette, KeepsRowsInPictureOrder_PixelXYAtByteYTimesWidthPlusX)
                 << x << "," << y;
 }
 
-TEST(ReduceToPalette, ConvertsTheSourceItselfTo24BitsWithTheSameColours)
+TEST(reduceToPalette, ConvertsTheSourceItselfTo24BitsWithTheSameColours)
 {
     Bitmap picture = letterF(PixelFormat::Bgrx32);
     const Bitmap original = picture;
     const std::uint64_t before = picture.generation();
-    ReduceToPalette(picture);
+    reduceToPalette(picture);
     EXPECT_EQ(picture.format(), PixelFormat::Bgr24);
     EXPECT_GT(picture.generation(), before);
     for (int y = 0; y < 5; ++y)
@@ -125,45 +125,44 @@ TEST(GIFFrame, SingleColourPictureStillGetsTheFull256EntryMap)
 {
     Bitmap held(5, 3, PixelFormat::Bgrx32);
     held.fillRect({0, 0, 5, 3}, {10, 200, 90});
-    TGIFImage image;
-    image.Assign(held);
-    ASSERT_EQ(image.Images().Count(), 1);
-    const TGIFSubImage& frame = image.Images()[0];
-    EXPECT_EQ(frame.ColorMap().Count(), 256);
-    EXPECT_FALSE(frame.ColorMap().Sorted());
-    EXPECT_EQ(frame.ColorMap()[215], (Rgb{255, 255, 255}));
-    EXPECT_EQ(frame.ColorMap()[216], (Rgb{0, 0, 0}));
-    EXPECT_EQ(frame.ColorMap()[255], (Rgb{0, 0, 0}));
-    EXPECT_EQ(frame.Data(), std::vector<std::uint8_t>(15, 36 * 0 + 6 * 3 + 1));
-    EXPECT_EQ(image.Header().Width(), 5);
-    EXPECT_EQ(image.Header().Height(), 3);
-    EXPECT_TRUE(frame.Extensions().empty());
+    GifImage image;
+    image.assign(held);
+    ASSERT_EQ(image.frames().count(), 1);
+    const GifFrame& frame = image.frames()[0];
+    EXPECT_EQ(frame.colorTable().count(), 256);
+    EXPECT_FALSE(frame.colorTable().sorted());
+    EXPECT_EQ(frame.colorTable()[215], (Rgb{255, 255, 255}));
+    EXPECT_EQ(frame.colorTable()[216], (Rgb{0, 0, 0}));
+    EXPECT_EQ(frame.colorTable()[255], (Rgb{0, 0, 0}));
+    EXPECT_EQ(frame.indices(), std::vector<std::uint8_t>(15, 36 * 0 + 6 * 3 + 1));
+    EXPECT_EQ(image.header().width(), 5);
+    EXPECT_EQ(image.header().height(), 3);
 }
 
 TEST(GIFFrame, EmptyPictureGivesOneEmptyFrame)
 {
     Bitmap held;
-    TGIFImage image;
-    image.Assign(held);
-    ASSERT_EQ(image.Images().Count(), 1);
-    const TGIFSubImage& frame = image.Images()[0];
-    EXPECT_TRUE(frame.Empty());
-    EXPECT_EQ(frame.Width(), 0);
-    EXPECT_EQ(frame.Height(), 0);
-    EXPECT_EQ(frame.ColorMap().Count(), 0);
-    EXPECT_TRUE(frame.Data().empty());
+    GifImage image;
+    image.assign(held);
+    ASSERT_EQ(image.frames().count(), 1);
+    const GifFrame& frame = image.frames()[0];
+    EXPECT_TRUE(frame.empty());
+    EXPECT_EQ(frame.width(), 0);
+    EXPECT_EQ(frame.height(), 0);
+    EXPECT_EQ(frame.colorTable().count(), 0);
+    EXPECT_TRUE(frame.indices().empty());
 }
 
 TEST(GIFFrame, ReassigningReplacesTheFrameAndTheLogicalScreen)
 {
     Bitmap big = gradient(20, 10);
     Bitmap small = letterF();
-    TGIFImage image;
-    image.Assign(big);
-    image.Assign(small);
-    EXPECT_EQ(image.Images().Count(), 1);
-    EXPECT_EQ(image.Header().Width(), 6);
-    EXPECT_EQ(image.Header().Height(), 5);
+    GifImage image;
+    image.assign(big);
+    image.assign(small);
+    EXPECT_EQ(image.frames().count(), 1);
+    EXPECT_EQ(image.header().width(), 6);
+    EXPECT_EQ(image.header().height(), 5);
 }
 
 // The held image stands for a screen bitmap: whatever its format, even an indexed one,
@@ -188,15 +187,15 @@ TEST(GIFAssign, HeldImageOfEveryFormatBecomes24BitWithTheSameColours)
             for (int x = 0; x < 7; ++x) held.setPixel(x, y, colours.pixel(x, y));
         const Bitmap original = held;
 
-        TGIFImage image;
-        image.Assign(held);
+        GifImage image;
+        image.assign(held);
         ASSERT_EQ(held.format(), PixelFormat::Bgr24);
-        const TGIFSubImage& frame = image.Images()[0];
-        ASSERT_EQ(frame.ColorMap().Count(), 256);
+        const GifFrame& frame = image.frames()[0];
+        ASSERT_EQ(frame.colorTable().count(), 256);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x) {
                 ASSERT_EQ(held.pixel(x, y), original.pixel(x, y)) << x << "," << y;
-                ASSERT_EQ(frame.ColorMap()[frame.Data()[static_cast<std::size_t>(y) * 7 + x]],
+                ASSERT_EQ(frame.colorTable()[frame.indices()[static_cast<std::size_t>(y) * 7 + x]],
                           webColour(original.pixel(x, y)))
                     << x << "," << y;
             }
@@ -209,8 +208,8 @@ TEST(GIFAssign, Held32BitImageOfAnyWidthKeepsItsColoursAndZeroPadding)
         SCOPED_TRACE(width);
         Bitmap held = gradient(width, 4, PixelFormat::Bgrx32);
         const Bitmap original = held;
-        TGIFImage image;
-        image.Assign(held);
+        GifImage image;
+        image.assign(held);
         ASSERT_EQ(held.format(), PixelFormat::Bgr24);
         ASSERT_EQ(held.stride(), Bitmap::strideFor(width, PixelFormat::Bgr24));
         ASSERT_EQ(held.byteSize(), held.stride() * 4);
@@ -224,37 +223,37 @@ TEST(GIFAssign, Held32BitImageOfAnyWidthKeepsItsColoursAndZeroPadding)
 
 TEST(GIFColorMap, GrowsTo16ThenByMultiplesOf32AndOverflowsAt257)
 {
-    TGIFLocalColorMap map;
-    EXPECT_EQ(map.Capacity(), 0);
-    map.Add({1, 2, 3});
-    EXPECT_EQ(map.Capacity(), 16);
-    for (int i = 1; i < 17; ++i) map.Add({0, 0, static_cast<std::uint8_t>(i)});
-    EXPECT_EQ(map.Capacity(), 32);
-    for (int i = 17; i < 33; ++i) map.Add({0, 0, static_cast<std::uint8_t>(i)});
-    EXPECT_EQ(map.Capacity(), 64);
-    for (int i = 33; i < 256; ++i) EXPECT_EQ(map.Add({0, 0, static_cast<std::uint8_t>(i)}), i);
-    EXPECT_EQ(map.Capacity(), 256);
+    GifLocalColorTable map;
+    EXPECT_EQ(map.capacity(), 0);
+    map.add({1, 2, 3});
+    EXPECT_EQ(map.capacity(), 16);
+    for (int i = 1; i < 17; ++i) map.add({0, 0, static_cast<std::uint8_t>(i)});
+    EXPECT_EQ(map.capacity(), 32);
+    for (int i = 17; i < 33; ++i) map.add({0, 0, static_cast<std::uint8_t>(i)});
+    EXPECT_EQ(map.capacity(), 64);
+    for (int i = 33; i < 256; ++i) EXPECT_EQ(map.add({0, 0, static_cast<std::uint8_t>(i)}), i);
+    EXPECT_EQ(map.capacity(), 256);
     try {
-        map.Add({9, 9, 9});
+        map.add({9, 9, 9});
         FAIL() << "the 257th colour was accepted";
     } catch (const GIFException& e) {
         EXPECT_STREQ(e.what(), "Color table overflow");
     }
-    EXPECT_EQ(map.Count(), 256);
+    EXPECT_EQ(map.count(), 256);
 }
 
 TEST(GIFColorMap, ImportReplacesEveryEntryAndClearsTheSortedFlag)
 {
-    TGIFGlobalColorMap map;
-    map.Add({1, 1, 1});
-    map.SetSorted(true);
+    GifGlobalColorTable map;
+    map.add({1, 1, 1});
+    map.setSorted(true);
     const Rgb entries[] = {{10, 20, 30}, {40, 50, 60}};
-    map.ImportPalette(entries, 2);
-    EXPECT_EQ(map.Count(), 2);
+    map.importPalette(entries, 2);
+    EXPECT_EQ(map.count(), 2);
     EXPECT_EQ(map[1], (Rgb{40, 50, 60}));
-    EXPECT_FALSE(map.Sorted());
+    EXPECT_FALSE(map.sorted());
     std::vector<Rgb> tooMany(257);
-    EXPECT_THROW(map.ImportPalette(tooMany.data(), 257), GIFException);
+    EXPECT_THROW(map.importPalette(tooMany.data(), 257), GIFException);
 }
 
 }  // namespace

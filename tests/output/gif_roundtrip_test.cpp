@@ -128,7 +128,7 @@ TEST(GIFRoundTrip, CodedDataOf255TimesKBytesHasNoShortBlock)
 // giflib's own encoder follows the same dictionary rules (clear at 4095, width growth
 // after the code that fills a width), so for the same indices the coded data must be
 // the same bytes.
-std::vector<std::uint8_t> giflibCodedData(const TGIFSubImage& frame)
+std::vector<std::uint8_t> giflibCodedData(const GifFrame& frame)
 {
     std::vector<std::uint8_t> out;
     auto append = [](GifFileType* gif, const GifByteType* data, int size) -> int {
@@ -141,12 +141,12 @@ std::vector<std::uint8_t> giflibCodedData(const TGIFSubImage& frame)
     if (!gif) throw std::runtime_error("giflib cannot open");
     std::vector<GifColorType> colours(256);
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    EGifPutScreenDesc(gif, frame.Width(), frame.Height(), 8, 0, nullptr);
-    EGifPutImageDesc(gif, 0, 0, frame.Width(), frame.Height(), false, map);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width()));
-    for (int y = 0; y < frame.Height(); ++y) {
-        std::copy_n(frame.Data().begin() + static_cast<std::ptrdiff_t>(y) * frame.Width(), frame.Width(), line.begin());
-        EGifPutLine(gif, line.data(), frame.Width());
+    EGifPutScreenDesc(gif, frame.width(), frame.height(), 8, 0, nullptr);
+    EGifPutImageDesc(gif, 0, 0, frame.width(), frame.height(), false, map);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width()));
+    for (int y = 0; y < frame.height(); ++y) {
+        std::copy_n(frame.indices().begin() + static_cast<std::ptrdiff_t>(y) * frame.width(), frame.width(), line.begin());
+        EGifPutLine(gif, line.data(), frame.width());
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -164,10 +164,10 @@ TEST(GIFRoundTrip, CodedDataEqualGiflibsEncoderForTheSameIndices)
     for (const Bitmap& picture : pictures) {
         SCOPED_TRACE(std::to_string(picture.width()) + "x" + std::to_string(picture.height()));
         Bitmap held = picture;
-        TGIFImage image;
-        image.Assign(held);
+        GifImage image;
+        image.assign(held);
         const std::vector<std::uint8_t> ours = giftest::saveToBytes(image);
-        const std::vector<std::uint8_t> theirs = giflibCodedData(image.Images()[0]);
+        const std::vector<std::uint8_t> theirs = giflibCodedData(image.frames()[0]);
         // Both files end with the code size, the sub-blocks, the terminator and 3B.
         const std::vector<std::uint8_t> ourData(ours.begin() + 791, ours.end());
         ASSERT_GE(theirs.size(), ourData.size());

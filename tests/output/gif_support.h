@@ -16,10 +16,10 @@
 
 namespace pixalune::giftest {
 
-inline std::vector<std::uint8_t> saveToBytes(const TGIFImage& image)
+inline std::vector<std::uint8_t> saveToBytes(const GifImage& image)
 {
     MemorySink sink;
-    image.SaveToStream(sink);
+    image.saveToStream(sink);
     return sink.bytes();
 }
 
@@ -27,8 +27,8 @@ inline std::vector<std::uint8_t> saveToBytes(const TGIFImage& image)
 inline std::vector<std::uint8_t> gifOf(const Bitmap& picture)
 {
     Bitmap held = picture;
-    TGIFImage image;
-    image.Assign(held);
+    GifImage image;
+    image.assign(held);
     return saveToBytes(image);
 }
 

@@ -4,9 +4,9 @@
 #include "errors/errors.h"
 #include "gif_support.h"
 #include "output/file_writer_test_support.h"
-#include "output/gif/color_lookup.h"
+#include "output/gif/web_palette.h"
 #include "output/gif/gif_image.h"
-#include "output/gif/gif_writer.h"
+#include "output/gif/gif_sub_blocks.h"
 #include "output/gif/lzw_encoder.h"
 
 namespace pixalune {
@@ -20,7 +20,7 @@ using giftest::saveToBytes;
 std::vector<std::uint8_t> webTableBytes()
 {
     std::vector<std::uint8_t> out;
-    for (const Rgb& c : WebPalette()) out.insert(out.end(), {c.r, c.g, c.b});
+    for (const Rgb& c : webPalette()) out.insert(out.end(), {c.r, c.g, c.b});
     out.resize(768, 0);
     return out;
 }
@@ -60,10 +60,10 @@ TEST(GIFFile, EmptyPictureIsThe14ByteFile)
 
 TEST(GIFFile, ImageWithoutFramesIsRefused)
 {
-    TGIFImage image;
+    GifImage image;
     MemorySink sink;
     try {
-        image.SaveToStream(sink);
+        image.saveToStream(sink);
         FAIL() << "saved without frames";
     } catch (const GIFException& e) {
         EXPECT_STREQ(e.what(), "Unsupported GIF version");
@@ -75,24 +75,24 @@ TEST(GIFFile, RefusedImageLeavesTheOldFileAsItWas)
     testing_support::ScratchFolder dir;
     const std::vector<std::uint8_t> old = {'o', 'l', 'd', 1, 2, 3};
     testing_support::writeFile(dir.path("old.gif"), old);
-    TGIFImage image;  // no frame: the save fails before any byte is kept
-    EXPECT_THROW(image.SaveToFile(dir.path("old.gif")), GIFException);
+    GifImage image;  // no frame: the save fails before any byte is kept
+    EXPECT_THROW(image.saveToFile(dir.path("old.gif")), GIFException);
     EXPECT_EQ(testing_support::readFile(dir.path("old.gif")), old);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"old.gif"});
 }
 
 // A frame built by hand, with `colours` entries in its local map and the given indices.
-TGIFSubImage& addFrame(TGIFImage& image, int colours, int width, int height, std::vector<std::uint8_t> indices = {})
+GifFrame& addFrame(GifImage& image, int colours, int width, int height, std::vector<std::uint8_t> indices = {})
 {
-    auto frame = std::make_unique<TGIFSubImage>(image);
+    auto frame = std::make_unique<GifFrame>(image);
     std::vector<Rgb> entries(static_cast<std::size_t>(colours));
     for (int i = 0; i < colours; ++i) entries[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), 7, 9};
-    frame->ColorMap().ImportPalette(entries.data(), colours);
-    frame->SetWidth(width);
-    frame->SetHeight(height);
-    if (!indices.empty()) frame->MutableData() = std::move(indices);
-    TGIFSubImage& ref = *frame;
-    image.Images().Add(std::move(frame));
+    frame->colorTable().importPalette(entries.data(), colours);
+    frame->setWidth(width);
+    frame->setHeight(height);
+    if (!indices.empty()) frame->mutableIndices() = std::move(indices);
+    GifFrame& ref = *frame;
+    image.frames().add(std::move(frame));
     return ref;
 }
 
@@ -111,7 +111,7 @@ TEST(GIFFile, PackedFieldsAndTableLengthFollowTheLocalColourCount)
     };
     for (const PackedCase& c : cases) {
         SCOPED_TRACE(c.colours);
-        TGIFImage image;
+        GifImage image;
         addFrame(image, c.colours, 3, 2, {0, 1, 1, 0, 1, 0});
         const std::vector<std::uint8_t> file = saveToBytes(image);
         EXPECT_EQ(file[10], c.screenPacked);
@@ -121,7 +121,7 @@ TEST(GIFFile, PackedFieldsAndTableLengthFollowTheLocalColourCount)
         EXPECT_EQ(file[23 + 3 * (c.colours - 1)], c.colours - 1);
         for (std::size_t i = 23 + 3 * static_cast<std::size_t>(c.colours); i < tableEnd; ++i) ASSERT_EQ(file[i], 0);
         // The minimum code size follows the table: at least 2.
-        EXPECT_EQ(file[tableEnd], std::max(2, BitsForColorCount(c.colours)));
+        EXPECT_EQ(file[tableEnd], std::max(2, bitsForColorCount(c.colours)));
         const giftest::DecodedGif decoded = giftest::decodeWithGiflib(file);
         EXPECT_EQ(decoded.indices, hex({0, 1, 1, 0, 1, 0}));
     }
@@ -129,9 +129,9 @@ TEST(GIFFile, PackedFieldsAndTableLengthFollowTheLocalColourCount)
 
 TEST(GIFFile, SortedLocalMapMakes89aAndSetsTheSortFlag)
 {
-    TGIFImage image;
-    TGIFSubImage& frame = addFrame(image, 4, 2, 1);
-    frame.ColorMap().SetSorted(true);
+    GifImage image;
+    GifFrame& frame = addFrame(image, 4, 2, 1);
+    frame.colorTable().setSorted(true);
     const std::vector<std::uint8_t> file = saveToBytes(image);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
     EXPECT_EQ(file[22], 0x80 | 0x20 | 0x01);
@@ -139,12 +139,12 @@ TEST(GIFFile, SortedLocalMapMakes89aAndSetsTheSortFlag)
 
 TEST(GIFFile, GlobalMapIsWrittenAfterTheScreenAndCodesAFrameWithoutLocalMap)
 {
-    TGIFImage image;
+    GifImage image;
     const Rgb global[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-    image.Header().ColorMap().ImportPalette(global, 4);
-    image.Header().ColorMap().SetSorted(true);
-    TGIFSubImage& frame = addFrame(image, 0, 2, 2);
-    frame.MutableData() = hex({3, 2, 1, 0});
+    image.header().colorTable().importPalette(global, 4);
+    image.header().colorTable().setSorted(true);
+    GifFrame& frame = addFrame(image, 0, 2, 2);
+    frame.mutableIndices() = hex({3, 2, 1, 0});
     const std::vector<std::uint8_t> file = saveToBytes(image);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
     EXPECT_EQ(file[10], 0x80 | 0x08 | 0x10 | 0x01);
@@ -156,34 +156,14 @@ TEST(GIFFile, GlobalMapIsWrittenAfterTheScreenAndCodesAFrameWithoutLocalMap)
     EXPECT_EQ(decoded.indices, hex({3, 2, 1, 0}));
 }
 
-class CommentExtension : public TGIFExtension {
-public:
-    void SaveToStream(ByteSink& sink) const override
-    {
-        const std::uint8_t bytes[] = {0x21, 0xFE, 0x02, 'h', 'i', 0x00};
-        sink.write(bytes, sizeof bytes);
-    }
-};
-
-TEST(GIFFile, ExtensionsComeBeforeTheDescriptorAndMake89a)
-{
-    TGIFImage image;
-    TGIFSubImage& frame = addFrame(image, 2, 1, 1);
-    frame.Extensions().push_back(std::make_unique<CommentExtension>());
-    const std::vector<std::uint8_t> file = saveToBytes(image);
-    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
-    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 13, file.begin() + 19), hex({0x21, 0xFE, 0x02, 'h', 'i', 0x00}));
-    EXPECT_EQ(file[19], 0x2C);
-}
-
 TEST(GIFFile, IndexOutsideTheColourTableIsRefused)
 {
     for (auto indices : {hex({0, 1, 2, 1}), hex({2, 0, 0, 0})}) {
-        TGIFImage image;
+        GifImage image;
         addFrame(image, 2, 2, 2, indices);
         MemorySink sink;
         try {
-            image.SaveToStream(sink);
+            image.saveToStream(sink);
             FAIL() << "saved an index outside the table";
         } catch (const GIFException& e) {
             EXPECT_STREQ(e.what(), "Color not in color table");
@@ -196,18 +176,18 @@ TEST(GIFLimits, SideAbove65535IsRefusedBeforeTheHeldImageChanges)
     for (auto [w, h] : {std::pair{65536, 1}, std::pair{1, 65536}}) {
         Bitmap held(w, h, PixelFormat::Bgrx32);
         held.setPixel(0, 0, {1, 2, 3});
-        TGIFImage image;
+        GifImage image;
         Bitmap previous(2, 2, PixelFormat::Bgrx32);
-        image.Assign(previous);
+        image.assign(previous);
         try {
-            image.Assign(held);
+            image.assign(held);
             FAIL() << "accepted " << w << "x" << h;
         } catch (const GIFException& e) {
             EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
         }
         EXPECT_EQ(held.format(), PixelFormat::Bgrx32);
         EXPECT_EQ(held.pixel(0, 0), (Rgb{1, 2, 3}));
-        EXPECT_EQ(image.Header().Width(), 2);
+        EXPECT_EQ(image.header().width(), 2);
     }
 }
 
@@ -226,11 +206,11 @@ TEST(GIFSubBlocks, DataOf255TimesKBytesEndWithAFullBlock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         MemorySink sink;
-        TGIFWriter writer(sink);
+        GifSubBlockWriter writer(sink);
         std::vector<std::uint8_t> data(c.bytes);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31);
-        EXPECT_EQ(writer.Write(data.data(), data.size()), c.bytes);
-        writer.Finish();
+        EXPECT_EQ(writer.write(data.data(), data.size()), c.bytes);
+        writer.finish();
         std::vector<std::uint8_t> expected;
         std::size_t at = 0;
         for (int n : c.blocks) {
@@ -245,43 +225,43 @@ TEST(GIFSubBlocks, DataOf255TimesKBytesEndWithAFullBlock)
 
 TEST(LZWLastChildCache, ForgetsEverythingAtEachNewLifeIncludingWhenLifeNumbersWrap)
 {
-    TLastChildCache cache;
-    cache.Remember(300, 7, 4000);
-    EXPECT_EQ(cache.Find(300, 7), 4000);
-    EXPECT_EQ(cache.Find(300, 8), -1);
-    cache.NewLife();
-    EXPECT_EQ(cache.Find(300, 7), -1);
+    LzwLastChildCache cache;
+    cache.remember(300, 7, 4000);
+    EXPECT_EQ(cache.find(300, 7), 4000);
+    EXPECT_EQ(cache.find(300, 8), -1);
+    cache.newLife();
+    EXPECT_EQ(cache.find(300, 7), -1);
 
     // An entry of life 0 must not come back when the life numbers start again at 0.
-    TLastChildCache wrapped;
-    wrapped.Remember(12, 255, 4094);
-    for (int i = 0; i < 4095; ++i) wrapped.NewLife();
-    EXPECT_EQ(wrapped.Find(12, 255), -1);
-    wrapped.Remember(12, 255, 258);
-    EXPECT_EQ(wrapped.Find(12, 255), 258);
+    LzwLastChildCache wrapped;
+    wrapped.remember(12, 255, 4094);
+    for (int i = 0; i < 4095; ++i) wrapped.newLife();
+    EXPECT_EQ(wrapped.find(12, 255), -1);
+    wrapped.remember(12, 255, 258);
+    EXPECT_EQ(wrapped.find(12, 255), 258);
 }
 
 TEST(LZWHashTable, FindsStoredKeysThroughCollisions)
 {
-    THashTable table;
+    LzwStringTable table;
     // Keys whose first slot is the same: the probe sequence must still tell them apart.
     std::vector<std::uint32_t> keys;
-    const int target = THashTable::Hash(0x12345);
+    const int target = LzwStringTable::hash(0x12345);
     for (std::uint32_t key = 0; keys.size() < 5 && key < (1u << 20); ++key)
-        if (THashTable::Hash(key) == target) keys.push_back(key);
+        if (LzwStringTable::hash(key) == target) keys.push_back(key);
     ASSERT_EQ(keys.size(), 5u);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         int slot = -1;
-        ASSERT_EQ(table.Find(keys[i], slot), -1);
-        table.Store(slot, keys[i], static_cast<int>(258 + i));
+        ASSERT_EQ(table.find(keys[i], slot), -1);
+        table.store(slot, keys[i], static_cast<int>(258 + i));
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         int slot = -1;
-        EXPECT_EQ(table.Find(keys[i], slot), static_cast<int>(258 + i));
+        EXPECT_EQ(table.find(keys[i], slot), static_cast<int>(258 + i));
     }
-    table.Clear();
+    table.clear();
     int slot = -1;
-    EXPECT_EQ(table.Find(keys[0], slot), -1);
+    EXPECT_EQ(table.find(keys[0], slot), -1);
     EXPECT_EQ(slot, target);
 }
 

@@ -9,27 +9,27 @@
 using namespace pixalune;
 using namespace pixalune::testing_support;
 
-TEST(InvertBitmap, TwiceGivesBackTheImageExactly_InEveryFormat)
+TEST(invertBitmap, TwiceGivesBackTheImageExactly_InEveryFormat)
 {
     for (PixelFormat f : kAllFormats) {
         SCOPED_TRACE(bitsPerPixel(f));
         const Bitmap original = oddPicture(f);
         Bitmap b = original;
-        InvertBitmap(b);
+        invertBitmap(b);
         EXPECT_FALSE(b == original);
-        InvertBitmap(b);
+        invertBitmap(b);
         EXPECT_TRUE(b == original);
         EXPECT_EQ(std::memcmp(b.data(), original.data(), b.byteSize()), 0);  // padding untouched
     }
 }
 
-TEST(InvertBitmap, EveryStoredBitIsComplemented)
+TEST(invertBitmap, EveryStoredBitIsComplemented)
 {
     for (PixelFormat f : kAllFormats) {
         SCOPED_TRACE(bitsPerPixel(f));
         const Bitmap original = oddPicture(f);
         Bitmap b = original;
-        InvertBitmap(b);
+        invertBitmap(b);
         const std::size_t used = (static_cast<std::size_t>(b.width()) * b.bitsPerPixel() + 7) / 8;
         for (int y = 0; y < b.height(); ++y) {
             for (std::size_t i = 0; i < used; ++i)
@@ -40,47 +40,47 @@ TEST(InvertBitmap, EveryStoredBitIsComplemented)
     }
 }
 
-TEST(InvertBitmap, WhiteBecomesBlackAndRedBecomesCyan)
+TEST(invertBitmap, WhiteBecomesBlackAndRedBecomesCyan)
 {
     for (PixelFormat f : {PixelFormat::Bgrx32, PixelFormat::Bgr24}) {
         Bitmap b(3, 1, f);
         b.setPixel(0, 0, Rgb{255, 255, 255});
         b.setPixel(1, 0, Rgb{255, 0, 0});
         b.setPixel(2, 0, Rgb{10, 128, 200});
-        InvertBitmap(b);
+        invertBitmap(b);
         EXPECT_EQ(b.pixel(0, 0), (Rgb{0, 0, 0}));
         EXPECT_EQ(b.pixel(1, 0), (Rgb{0, 255, 255}));
         EXPECT_EQ(b.pixel(2, 0), (Rgb{245, 127, 55}));
     }
 }
 
-TEST(InvertBitmap, MarksTheImageChanged_SoCachedFormsAreDropped)
+TEST(invertBitmap, MarksTheImageChanged_SoCachedFormsAreDropped)
 {
     Bitmap b = letterF();
     const auto before = b.generation();
-    InvertBitmap(b);
+    invertBitmap(b);
     EXPECT_GT(b.generation(), before);
 }
 
-TEST(InvertBitmap, InvertedImageSavedAsBmpShowsInvertedColours)
+TEST(invertBitmap, InvertedImageSavedAsBmpShowsInvertedColours)
 {
     Bitmap b = letterF(PixelFormat::Bgr24);
-    InvertBitmap(b);
+    invertBitmap(b);
     MemorySink sink;
-    WriteBmp(b, sink);
+    writeBmp(b, sink);
     // The bottom row comes first: blue at x = 0 turned yellow, red at x = 1 turned cyan.
     const std::vector<std::uint8_t> firstTwoPixels(sink.bytes().begin() + 54, sink.bytes().begin() + 60);
     EXPECT_EQ(firstTwoPixels, (std::vector<std::uint8_t>{0, 255, 255, 255, 255, 0}));
 }
 
-TEST(InvertBitmap, Inverted555ImageIsWrittenWithBit15Clear)
+TEST(invertBitmap, Inverted555ImageIsWrittenWithBit15Clear)
 {
     Bitmap b(2, 1, PixelFormat::Rgb555);
     b.setPixel(0, 0, Rgb{255, 0, 0});
-    InvertBitmap(b);
+    invertBitmap(b);
     EXPECT_EQ(b.row(0)[1] & 0x80, 0x80);  // the stored bit is complemented too
     MemorySink sink;
-    WriteBmp(b, sink);
+    writeBmp(b, sink);
     const std::uint16_t v = static_cast<std::uint16_t>(sink.bytes()[54] | (sink.bytes()[55] << 8));
     EXPECT_EQ(v, 0x03FF);  // red 0, green 31, blue 31
 }

@@ -138,11 +138,11 @@ std::vector<std::uint8_t> classicRgbJpeg(const Bitmap& b, int quality)
 
 std::vector<std::uint8_t> ourJpeg(const Bitmap& b, int quality)
 {
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(quality);
-    jpeg.Assign(b);
+    jpeg.assign(b);
     MemorySink sink;
-    jpeg.SaveToStream(sink);
+    jpeg.saveToStream(sink);
     return sink.bytes();
 }
 
@@ -259,30 +259,30 @@ TEST(JpegImage, AssignTakesItsOwnCopyAndForgetsTheEarlierStream)
 {
     Bitmap b = oddPicture(PixelFormat::Bgrx32);
     const auto expected = classicRgbJpeg(b, 100);
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(100);
-    jpeg.Assign(b);
+    jpeg.assign(b);
     b.fillRect({0, 0, 47, 33}, kRed);  // the held image changes after the assignment
     MemorySink first;
-    jpeg.SaveToStream(first);
+    jpeg.saveToStream(first);
     EXPECT_EQ(first.bytes(), expected);
     ASSERT_TRUE(jpeg.hasCompressedStream());
 
-    jpeg.Assign(b);
+    jpeg.assign(b);
     EXPECT_FALSE(jpeg.hasCompressedStream());
     MemorySink second;
-    jpeg.SaveToStream(second);
+    jpeg.saveToStream(second);
     EXPECT_EQ(second.bytes(), classicRgbJpeg(b, 100));
 }
 
 TEST(JpegImage, CompletedCompressionIsKept_AndWrittenAgainWithoutCompressing)
 {
-    TJPEGImage jpeg;
-    jpeg.Assign(letterF());
+    JpegImage jpeg;
+    jpeg.assign(letterF());
     MemorySink first, second;
-    jpeg.SaveToStream(first);
+    jpeg.saveToStream(first);
     const std::uint8_t* kept = jpeg.streamData();
-    jpeg.SaveToStream(second);
+    jpeg.saveToStream(second);
     EXPECT_EQ(jpeg.streamData(), kept);
     EXPECT_EQ(first.bytes(), second.bytes());
     EXPECT_EQ(jpeg.streamSize(), first.bytes().size());
@@ -292,14 +292,14 @@ TEST(JpegImage, EmptyBitmapGivesAnEmptyStreamAndAnEmptyFile)
 {
     ScratchFolder dir;
     for (const Bitmap& b : {Bitmap(), Bitmap(0, 7, PixelFormat::Bgrx32), Bitmap(9, 0, PixelFormat::Bgr24)}) {
-        TJPEGImage jpeg;
-        jpeg.Assign(b);
+        JpegImage jpeg;
+        jpeg.assign(b);
         MemorySink sink;
-        jpeg.SaveToStream(sink);
+        jpeg.saveToStream(sink);
         EXPECT_TRUE(sink.bytes().empty());
         EXPECT_TRUE(jpeg.hasCompressedStream());
         writeFile(dir.path("e.jpg"), {1, 2, 3});
-        jpeg.SaveToFile(dir.path("e.jpg"));
+        jpeg.saveToFile(dir.path("e.jpg"));
         EXPECT_TRUE(std::filesystem::exists(dir.path("e.jpg")));
         EXPECT_EQ(std::filesystem::file_size(dir.path("e.jpg")), 0u);
     }
@@ -307,9 +307,9 @@ TEST(JpegImage, EmptyBitmapGivesAnEmptyStreamAndAnEmptyFile)
 
 TEST(JpegImage, NoEncoderAtAllWritesAnEmptyStream)
 {
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     MemorySink sink;
-    jpeg.SaveToStream(sink);
+    jpeg.saveToStream(sink);
     EXPECT_TRUE(sink.bytes().empty());
 }
 
@@ -317,11 +317,11 @@ TEST(JpegImage, LibraryErrorIsEJpegWithItsCode_AndTheProcessGoesOn)
 {
     // Wider than the format allows: the library refuses at the start of compression.
     const Bitmap tooWide(JPEG_MAX_DIMENSION + 1, 1, PixelFormat::Bgrx32);
-    TJPEGImage jpeg;
-    jpeg.Assign(tooWide);
+    JpegImage jpeg;
+    jpeg.assign(tooWide);
     MemorySink sink;
     try {
-        jpeg.SaveToStream(sink);
+        jpeg.saveToStream(sink);
         FAIL() << "no error";
     } catch (const EJPEG& e) {
         EXPECT_EQ(std::string(e.what()), "Erreur JPEG #" + std::to_string(JERR_IMAGE_TOO_BIG));
@@ -329,7 +329,7 @@ TEST(JpegImage, LibraryErrorIsEJpegWithItsCode_AndTheProcessGoesOn)
     EXPECT_FALSE(jpeg.hasCompressedStream());
     EXPECT_TRUE(sink.bytes().empty());
     // A later write tries again, and fails again the same way.
-    EXPECT_THROW(jpeg.SaveToStream(sink), EJPEG);
+    EXPECT_THROW(jpeg.saveToStream(sink), EJPEG);
 }
 
 TEST(JpegImage, FailedCompressionLeavesAnExistingFileAsItWas)
@@ -337,9 +337,9 @@ TEST(JpegImage, FailedCompressionLeavesAnExistingFileAsItWas)
     ScratchFolder dir;
     const std::vector<std::uint8_t> old = {0xFF, 0xD8, 1, 2, 3};
     writeFile(dir.path("keep.jpg"), old);
-    TJPEGImage jpeg;
-    jpeg.Assign(Bitmap(JPEG_MAX_DIMENSION + 1, 1, PixelFormat::Bgr24));
-    EXPECT_THROW(jpeg.SaveToFile(dir.path("keep.jpg")), EJPEG);
+    JpegImage jpeg;
+    jpeg.assign(Bitmap(JPEG_MAX_DIMENSION + 1, 1, PixelFormat::Bgr24));
+    EXPECT_THROW(jpeg.saveToFile(dir.path("keep.jpg")), EJPEG);
     EXPECT_EQ(readFile(dir.path("keep.jpg")), old);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"keep.jpg"});
 }
@@ -349,14 +349,14 @@ TEST(JpegImage, FailedCompressionLeavesAnExistingFileAsItWas)
 TEST(JpegImage, WriteStoppedByAFullSink_KeepsTheStreamForTheNextWrite)
 {
     const Bitmap b = noisePicture(64, 48, 11);
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(100);
-    jpeg.Assign(b);
+    jpeg.assign(b);
     FailingSink full(600);
-    EXPECT_THROW(jpeg.SaveToStream(full), EWriteError);
+    EXPECT_THROW(jpeg.saveToStream(full), EWriteError);
     ASSERT_TRUE(jpeg.hasCompressedStream());
     MemorySink sink;
-    jpeg.SaveToStream(sink);
+    jpeg.saveToStream(sink);
     EXPECT_EQ(sink.bytes(), ourJpeg(b, 100));
 }
 

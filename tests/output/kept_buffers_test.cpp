@@ -11,7 +11,7 @@
 
 #include "image/pixel_blocks.h"
 #include "output/file_writer_test_support.h"
-#include "output/gif/dib.h"
+#include "output/gif/indexed_picture.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
 #include "output/png/clipboard_png.h"
@@ -27,20 +27,20 @@ constexpr int kWidth = 1280, kHeight = 1024;
 
 std::vector<std::uint8_t> gifOf(Bitmap held)
 {
-    TGIFImage gif;
-    gif.Assign(held);
+    GifImage gif;
+    gif.assign(held);
     MemorySink sink;
-    gif.SaveToStream(sink);
+    gif.saveToStream(sink);
     return sink.bytes();
 }
 
 std::vector<std::uint8_t> jpegOf(const Bitmap& held, int quality)
 {
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(quality);
-    jpeg.Assign(held);
+    jpeg.assign(held);
     MemorySink sink;
-    jpeg.SaveToStream(sink);
+    jpeg.saveToStream(sink);
     return sink.bytes();
 }
 
@@ -56,9 +56,9 @@ TEST(KeptSaveBuffers, AGifFrameTakesTheIndexRowsTheLastOneGaveBack_AndWritesTheS
     other.fillRect({0, 0, kWidth, kHeight}, kBlue);
     const std::vector<std::uint8_t> blue = gifOf(other);
     {
-        TGIFImage gif;
+        GifImage gif;
         Bitmap held = other;
-        gif.Assign(held);
+        gif.assign(held);
         EXPECT_EQ(keptGifIndices().keptSize(), 0u);  // taken by the frame
     }
     EXPECT_EQ(gifOf(picture), first);
@@ -71,20 +71,20 @@ TEST(KeptSaveBuffers, TheNextJpegEncoderCompressesIntoTheSameStreamBuffer)
     const std::uint8_t* firstStream = nullptr;
     std::vector<std::uint8_t> first;
     {
-        TJPEGImage jpeg;
+        JpegImage jpeg;
         jpeg.setQuality(100);
-        jpeg.Assign(picture);
+        jpeg.assign(picture);
         MemorySink sink;
-        jpeg.SaveToStream(sink);
+        jpeg.saveToStream(sink);
         first = sink.bytes();
         firstStream = jpeg.streamData();
     }
     ASSERT_GE(keptJpegStream().keptSize(), first.size());
-    TJPEGImage jpeg;
+    JpegImage jpeg;
     jpeg.setQuality(100);
-    jpeg.Assign(picture);
+    jpeg.assign(picture);
     MemorySink sink;
-    jpeg.SaveToStream(sink);
+    jpeg.saveToStream(sink);
     EXPECT_EQ(jpeg.streamData(), firstStream);
     EXPECT_EQ(sink.bytes(), first);
 }
@@ -119,8 +119,8 @@ TEST(KeptSaveBuffers, ACaptureMakesEveryBufferReady_ForItsScreenSize)
     // The 24-bit form of a shared held image comes from the block made ready.
     const Bitmap clipboard = oddPicture(PixelFormat::Bgrx32, kWidth, kHeight);
     Bitmap held = clipboard;
-    TGIFImage gif;
-    gif.Assign(held);
+    GifImage gif;
+    gif.assign(held);
     EXPECT_EQ(held.format(), PixelFormat::Bgr24);
     EXPECT_LE(pixelBlocks().waitingBytes(), waiting - size24);
 }
@@ -133,7 +133,7 @@ TEST(KeptSaveBuffers, ReleaseGivesBackEveryKeptBuffer_ButNotAPictureInUse_AndACa
 #ifndef _WIN32
     {
         MemorySink sink;
-        WriteClipboardPng(oddPicture(PixelFormat::Bgrx32, kWidth, kHeight), sink);
+        writeClipboardPng(oddPicture(PixelFormat::Bgrx32, kWidth, kHeight), sink);
     }
 #else
     // The Windows build has no clipboard encoder yet: its buffers are kept by hand.

@@ -10,7 +10,7 @@
 #include "output/file_writer_test_support.h"
 #include "output/png_decoding.h"
 #include "output/png/png_deflate.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 using namespace pixalune;
 using namespace pixalune::testing_support;
@@ -52,11 +52,11 @@ std::vector<Chunk> chunksOf(const Bytes& f)
 
 Bytes pngOf(const Bitmap& b, PngFilterSet filters = filterBit(PngFilter::Sub))
 {
-    TPNGObject png;
+    PngImage png;
     png.setFilters(filters);
-    png.Assign(b);
+    png.assign(b);
     MemorySink sink;
-    png.SaveToStream(sink);
+    png.saveToStream(sink);
     return sink.bytes();
 }
 
@@ -103,7 +103,7 @@ std::vector<std::string> typesOf(const std::vector<Chunk>& chunks)
 
 TEST(PngWriter, StartsWithSubFilterLevel7NoInterlaceAnd65535ByteChunks)
 {
-    TPNGObject png;
+    PngImage png;
     EXPECT_EQ(png.filters(), filterBit(PngFilter::Sub));
     EXPECT_EQ(png.compressionLevel(), 7);
     EXPECT_EQ(png.interlaceMethod(), 0);
@@ -241,11 +241,11 @@ TEST(PngWriter, StreamOfExactlyAMultipleOf65535BytesLeavesNoEmptyChunk)
 TEST(PngWriter, LargerChunkSizeIsHonoured)
 {
     const Bitmap b = noisePicture(300, 300, 8);
-    TPNGObject png;
+    PngImage png;
     png.setMaxIdatSize(100000);
-    png.Assign(b);
+    png.assign(b);
     MemorySink sink;
-    png.SaveToStream(sink);
+    png.saveToStream(sink);
     const auto chunks = chunksOf(sink.bytes());
     EXPECT_EQ(chunks[1].type, "IDAT");
     EXPECT_EQ(chunks[1].data.size(), 100000u);
@@ -415,11 +415,11 @@ TEST(PngWriter, WritesThePictureAsAssigned_WhateverTheHeldImageBecomesBeforeTheW
     for (const Change& change : changes) {
         Bitmap held = oddPicture(PixelFormat::Bgrx32);
         const Bitmap asAssigned = held.toBgr24();
-        TPNGObject png;
-        png.Assign(held);
+        PngImage png;
+        png.assign(held);
         change.apply(held);
         MemorySink sink;
-        png.SaveToStream(sink);
+        png.saveToStream(sink);
         expectSamePixels(asAssigned, decodeWithLibpng(sink.bytes()));
         EXPECT_EQ(png.header()->width, static_cast<std::uint32_t>(asAssigned.width())) << change.what;
     }
@@ -428,10 +428,10 @@ TEST(PngWriter, WritesThePictureAsAssigned_WhateverTheHeldImageBecomesBeforeTheW
 TEST(PngWriter, AssignReplacesTheEarlierChunkList)
 {
     const Bitmap indexed = oddPicture(PixelFormat::Indexed8, 5, 5), rgb = letterF();
-    TPNGObject png;
-    png.Assign(indexed);
+    PngImage png;
+    png.assign(indexed);
     EXPECT_EQ(png.chunks().size(), 4u);
-    png.Assign(rgb);
+    png.assign(rgb);
     ASSERT_EQ(png.chunks().size(), 3u);
     EXPECT_EQ(png.chunks()[0]->type(), "IHDR");
     EXPECT_EQ(png.chunks()[1]->type(), "IDAT");

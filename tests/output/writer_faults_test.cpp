@@ -15,7 +15,7 @@
 #include "output/file_writer_test_support.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 namespace pixalune {
 namespace {
@@ -30,8 +30,8 @@ struct BmpWriting {
     static std::vector<Bitmap> pictures() { return {noisePicture(300, 300, 5, PixelFormat::Indexed8)}; }
     // Inside the file header, after both headers, around the end of the colour table.
     static std::vector<std::size_t> blockEdges() { return {13, 54, 54 + 1024, 54 + 1025}; }
-    static void write(const Bitmap& b, ByteSink& sink) { WriteBmp(b, sink); }
-    static void save(const Bitmap& b, const std::string& path) { SaveBmpToFile(b, path); }
+    static void write(const Bitmap& b, ByteSink& sink) { writeBmp(b, sink); }
+    static void save(const Bitmap& b, const std::string& path) { saveBmpToFile(b, path); }
 };
 
 struct JpegWriting {
@@ -39,15 +39,15 @@ struct JpegWriting {
     static std::vector<Bitmap> pictures() { return {noisePicture(64, 48, 11)}; }
     // Inside the tables that come before the first scan.
     static std::vector<std::size_t> blockEdges() { return {600}; }
-    static TJPEGImage image(const Bitmap& b)
+    static JpegImage image(const Bitmap& b)
     {
-        TJPEGImage jpeg;
+        JpegImage jpeg;
         jpeg.setQuality(100);
-        jpeg.Assign(b);
+        jpeg.assign(b);
         return jpeg;
     }
-    static void write(const Bitmap& b, ByteSink& sink) { image(b).SaveToStream(sink); }
-    static void save(const Bitmap& b, const std::string& path) { image(b).SaveToFile(path); }
+    static void write(const Bitmap& b, ByteSink& sink) { image(b).saveToStream(sink); }
+    static void save(const Bitmap& b, const std::string& path) { image(b).saveToFile(path); }
 };
 
 struct PngWriting {
@@ -57,15 +57,15 @@ struct PngWriting {
     static std::vector<std::size_t> blockEdges() { return {7, 8, 20, 33, 33 + 8 + 100}; }
     static void write(const Bitmap& b, ByteSink& sink)
     {
-        TPNGObject png;
-        png.Assign(b);
-        png.SaveToStream(sink);
+        PngImage png;
+        png.assign(b);
+        png.saveToStream(sink);
     }
     static void save(const Bitmap& b, const std::string& path)
     {
-        TPNGObject png;
-        png.Assign(b);
-        png.SaveToFile(path);
+        PngImage png;
+        png.assign(b);
+        png.saveToFile(path);
     }
 };
 
@@ -79,16 +79,16 @@ struct GifWriting {
     static void write(const Bitmap& b, ByteSink& sink)
     {
         Bitmap held = b;
-        TGIFImage gif;
-        gif.Assign(held);
-        gif.SaveToStream(sink);
+        GifImage gif;
+        gif.assign(held);
+        gif.saveToStream(sink);
     }
     static void save(const Bitmap& b, const std::string& path)
     {
         Bitmap held = b;
-        TGIFImage gif;
-        gif.Assign(held);
-        gif.SaveToFile(path);
+        GifImage gif;
+        gif.assign(held);
+        gif.saveToFile(path);
     }
 };
 

@@ -41,8 +41,8 @@ TEST(WaylandClipboardBytes, EachFormIsMadeOnceForEveryThreadAndCopyAndIsTheWrite
 {
     const auto bitmap = picture();
     MemorySink png, bmp;
-    WriteClipboardPng(*bitmap, png);
-    WriteBmp(*bitmap, bmp);
+    writeClipboardPng(*bitmap, png);
+    writeBmp(*bitmap, bmp);
     const ClipboardImageBytes bytes(bitmap);
     const ClipboardImageBytes copy = bytes;
     std::vector<ClipboardImageBytes::Bytes> got(8);

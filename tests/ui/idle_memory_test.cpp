@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/pixel_blocks.h"
-#include "output/gif/dib.h"
+#include "output/gif/indexed_picture.h"
 #include "output/save_buffers.h"
 #include "support/window_fixture.h"
 

@@ -9,55 +9,55 @@
 
 namespace pixalune {
 
-void TGIFHeader::Clear()
+void GifHeader::clear()
 {
-    descriptor_ = TGIFLogicalScreenDescriptor{};
-    colorMap_.Clear();
+    descriptor_ = GifLogicalScreenDescriptor{};
+    colorMap_.clear();
 }
 
-void TGIFHeader::GrowScreen(int right, int bottom)
+void GifHeader::growScreen(int right, int bottom)
 {
-    if (right > descriptor_.ScreenWidth) descriptor_.ScreenWidth = static_cast<std::uint16_t>(right);
-    if (bottom > descriptor_.ScreenHeight) descriptor_.ScreenHeight = static_cast<std::uint16_t>(bottom);
+    if (right > descriptor_.screenWidth) descriptor_.screenWidth = static_cast<std::uint16_t>(right);
+    if (bottom > descriptor_.screenHeight) descriptor_.screenHeight = static_cast<std::uint16_t>(bottom);
 }
 
-std::uint8_t LogicalScreenPackedFields(const TGIFImage& image)
+std::uint8_t logicalScreenPackedFields(const GifImage& image)
 {
-    const TGIFGlobalColorMap& global = image.Header().ColorMap();
-    int resolution = BitsForColorCount(global.Count()) - 1;
-    int size = BitsForColorCount(global.Count());
-    for (const auto& frame : image.Images()) {
-        const int bits = BitsForColorCount(frame->ColorMap().Count());
+    const GifGlobalColorTable& global = image.header().colorTable();
+    int resolution = bitsForColorCount(global.count()) - 1;
+    int size = bitsForColorCount(global.count());
+    for (const auto& frame : image.frames()) {
+        const int bits = bitsForColorCount(frame->colorTable().count());
         resolution = std::max(resolution, bits - 1);
         size = std::max(size, bits);
     }
     // Only the low three bits count: no colours at all (-1) give 7.
     unsigned packed = 0;
-    if (global.Count() > 0) {
+    if (global.count() > 0) {
         packed |= 0x80;
-        if (global.Sorted()) packed |= 0x08;
+        if (global.sorted()) packed |= 0x08;
     }
     packed |= (static_cast<unsigned>(resolution) & 7u) << 4;
     packed |= static_cast<unsigned>(size - 1) & 7u;
     return static_cast<std::uint8_t>(packed);
 }
 
-void TGIFHeader::SaveToStream(ByteSink& sink) const
+void GifHeader::saveToStream(ByteSink& sink) const
 {
-    const TGIFVersion version = Image().Version();
-    if (version == gvUnknown) throw GIFException("Unsupported GIF version");
+    const GifVersion version = image().version();
+    if (version == kGifVersionUnknown) throw GIFException("Unsupported GIF version");
 
-    std::array<std::uint8_t, 13> bytes{'G', 'I', 'F', '8', version == gv89a ? std::uint8_t('9') : std::uint8_t('7'),
+    std::array<std::uint8_t, 13> bytes{'G', 'I', 'F', '8', version == kGif89a ? std::uint8_t('9') : std::uint8_t('7'),
                                        'a'};
-    const std::uint8_t packed = LogicalScreenPackedFields(Image());
-    putLE16(&bytes[6], descriptor_.ScreenWidth);
-    putLE16(&bytes[8], descriptor_.ScreenHeight);
+    const std::uint8_t packed = logicalScreenPackedFields(image());
+    putLE16(&bytes[6], descriptor_.screenWidth);
+    putLE16(&bytes[8], descriptor_.screenHeight);
     bytes[10] = packed;
-    bytes[11] = descriptor_.BackgroundColorIndex;
-    bytes[12] = descriptor_.AspectRatio;
+    bytes[11] = descriptor_.backgroundColorIndex;
+    bytes[12] = descriptor_.aspectRatio;
     sink.write(bytes.data(), bytes.size());
 
-    if (packed & 0x80) colorMap_.SaveToStream(sink);
+    if (packed & 0x80) colorMap_.saveToStream(sink);
 }
 
 }  // namespace pixalune

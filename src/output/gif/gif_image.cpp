@@ -7,50 +7,50 @@
 
 namespace pixalune {
 
-TGIFImage::TGIFImage() : header_(*this), trailer_(*this) {}
+GifImage::GifImage() : header_(*this), trailer_(*this) {}
 
-void TGIFImage::Clear()
+void GifImage::clear()
 {
-    images_.Clear();
-    header_.Clear();
+    images_.clear();
+    header_.clear();
 }
 
-void TGIFImage::Assign(Bitmap& held)
+void GifImage::assign(Bitmap& held)
 {
-    CheckGIFDimensions(held.width(), held.height());
-    Clear();
-    auto frame = std::make_unique<TGIFSubImage>(*this);
-    frame->Assign(held);
-    images_.Add(std::move(frame));
+    checkGifDimensions(held.width(), held.height());
+    clear();
+    auto frame = std::make_unique<GifFrame>(*this);
+    frame->assign(held);
+    images_.add(std::move(frame));
 }
 
-TGIFVersion TGIFImage::Version() const
+GifVersion GifImage::version() const
 {
-    TGIFVersion version = gvUnknown;
+    GifVersion version = kGifVersionUnknown;
     for (const auto& frame : images_) {
-        version = std::max(version, frame->Version());
-        if (version == gv89a) break;
+        version = std::max(version, frame->version());
+        if (version == kGif89a) break;
     }
     return version;
 }
 
-int GIFColorBits(const TGIFImage& image)
+int gifColorBits(const GifImage& image)
 {
-    int bits = BitsForColorCount(image.Header().ColorMap().Count());
-    for (const auto& frame : image.Images()) bits = std::max(bits, BitsForColorCount(frame->ColorMap().Count()));
+    int bits = bitsForColorCount(image.header().colorTable().count());
+    for (const auto& frame : image.frames()) bits = std::max(bits, bitsForColorCount(frame->colorTable().count()));
     return bits;
 }
 
-void TGIFImage::SaveToStream(ByteSink& sink) const
+void GifImage::saveToStream(ByteSink& sink) const
 {
-    header_.SaveToStream(sink);
-    for (const auto& frame : images_) frame->SaveToStream(sink);
-    trailer_.SaveToStream(sink);
+    header_.saveToStream(sink);
+    for (const auto& frame : images_) frame->saveToStream(sink);
+    trailer_.saveToStream(sink);
 }
 
-void TGIFImage::SaveToFile(const std::string& path) const
+void GifImage::saveToFile(const std::string& path) const
 {
-    writeFileReplacing(path, [this](ByteSink& sink) { SaveToStream(sink); });
+    writeFileReplacing(path, [this](ByteSink& sink) { saveToStream(sink); });
 }
 
 }  // namespace pixalune

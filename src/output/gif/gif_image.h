@@ -9,7 +9,7 @@
 
 #include "image/bitmap.h"
 #include "output/gif/gif_header.h"
-#include "output/gif/gif_sub_image.h"
+#include "output/gif/gif_frame.h"
 #include "output/gif/gif_trailer.h"
 #include "output/gif/gif_types.h"
 
@@ -18,14 +18,14 @@ namespace pixalune {
 class ByteSink;
 
 // The frames of an image, owned, in file order.
-class TGIFImageList {
+class GifFrameList {
 public:
-    using Frames = std::vector<std::unique_ptr<TGIFSubImage>>;
+    using Frames = std::vector<std::unique_ptr<GifFrame>>;
 
-    int Count() const { return static_cast<int>(frames_.size()); }
-    TGIFSubImage& operator[](int index) const { return *frames_[static_cast<std::size_t>(index)]; }
-    void Add(std::unique_ptr<TGIFSubImage> frame) { frames_.push_back(std::move(frame)); }
-    void Clear() { frames_.clear(); }
+    int count() const { return static_cast<int>(frames_.size()); }
+    GifFrame& operator[](int index) const { return *frames_[static_cast<std::size_t>(index)]; }
+    void add(std::unique_ptr<GifFrame> frame) { frames_.push_back(std::move(frame)); }
+    void clear() { frames_.clear(); }
     Frames::const_iterator begin() const { return frames_.begin(); }
     Frames::const_iterator end() const { return frames_.end(); }
 
@@ -33,43 +33,41 @@ private:
     Frames frames_;
 };
 
-class TGIFImage {
+class GifImage {
 public:
-    TGIFImage();
-    TGIFImage(const TGIFImage&) = delete;
-    TGIFImage& operator=(const TGIFImage&) = delete;
+    GifImage();
+    GifImage(const GifImage&) = delete;
+    GifImage& operator=(const GifImage&) = delete;
 
     // The picture becomes the one frame of the image. `held` itself is converted to
     // 24 bits per pixel with the same colours, and stays so. A side above 65,535
     // pixels is refused before anything changes.
-    void Assign(Bitmap& held);
+    void assign(Bitmap& held);
     // No frames, no global colours, logical screen 0 x 0.
-    void Clear();
+    void clear();
 
     // Header, every frame in order, trailer.
-    void SaveToStream(ByteSink& sink) const;
+    void saveToStream(ByteSink& sink) const;
     // Writes the file anew; an existing file is replaced only once the new one is
     // complete, and is left as it was when the save fails.
-    void SaveToFile(const std::string& path) const;
+    void saveToFile(const std::string& path) const;
 
-    // The highest version of the frames; gvUnknown without frames.
-    TGIFVersion Version() const;
+    // The highest version of the frames; kGifVersionUnknown without frames.
+    GifVersion version() const;
 
-    TGIFHeader& Header() { return header_; }
-    const TGIFHeader& Header() const { return header_; }
-    TGIFImageList& Images() { return images_; }
-    const TGIFImageList& Images() const { return images_; }
-
-    TGIFCodingMethod CodingMethod = GIFDefaultCodingMethod;
+    GifHeader& header() { return header_; }
+    const GifHeader& header() const { return header_; }
+    GifFrameList& frames() { return images_; }
+    const GifFrameList& frames() const { return images_; }
 
 private:
-    TGIFHeader header_;
-    TGIFImageList images_;
-    TGIFTrailer trailer_;
+    GifHeader header_;
+    GifFrameList images_;
+    GifTrailer trailer_;
 };
 
 // S: the largest colour-table size in bits among the global map and every frame's
 // map; 0 when there are no colours at all.
-int GIFColorBits(const TGIFImage& image);
+int gifColorBits(const GifImage& image);
 
 }  // namespace pixalune

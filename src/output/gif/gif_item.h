@@ -1,4 +1,4 @@
-// The base of every block of a GIF file, and of the extension blocks a frame may carry.
+// The base of every block of a GIF file.
 #pragma once
 
 #include <memory>
@@ -9,33 +9,23 @@
 namespace pixalune {
 
 class ByteSink;
-class TGIFImage;
+class GifImage;
 
-class TGIFItem {
+class GifBlock {
 public:
-    explicit TGIFItem(TGIFImage& image) : image_(&image) {}
-    virtual ~TGIFItem() = default;
-    TGIFItem(const TGIFItem&) = delete;
-    TGIFItem& operator=(const TGIFItem&) = delete;
+    explicit GifBlock(GifImage& image) : image_(&image) {}
+    virtual ~GifBlock() = default;
+    GifBlock(const GifBlock&) = delete;
+    GifBlock& operator=(const GifBlock&) = delete;
 
     // The lowest GIF version that can hold this block.
-    virtual TGIFVersion Version() const { return gv87a; }
-    virtual void SaveToStream(ByteSink& sink) const = 0;
+    virtual GifVersion version() const { return kGif87a; }
+    virtual void saveToStream(ByteSink& sink) const = 0;
 
-    TGIFImage& Image() const { return *image_; }
+    GifImage& image() const { return *image_; }
 
 private:
-    TGIFImage* image_;
+    GifImage* image_;
 };
-
-// An extension block written before a frame's image descriptor. Any extension makes
-// the file a GIF89a.
-class TGIFExtension {
-public:
-    virtual ~TGIFExtension() = default;
-    virtual void SaveToStream(ByteSink& sink) const = 0;
-};
-
-using TGIFExtensionList = std::vector<std::unique_ptr<TGIFExtension>>;
 
 }  // namespace pixalune

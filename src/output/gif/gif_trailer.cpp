@@ -4,9 +4,9 @@
 
 namespace pixalune {
 
-void TGIFTrailer::SaveToStream(ByteSink& sink) const
+void GifTrailer::saveToStream(ByteSink& sink) const
 {
-    sink.write(&GIFTrailerByte, 1);
+    sink.write(&kGifTrailerByte, 1);
 }
 
 }  // namespace pixalune

@@ -5,10 +5,10 @@
 
 namespace pixalune {
 
-class TGIFTrailer : public TGIFItem {
+class GifTrailer : public GifBlock {
 public:
-    using TGIFItem::TGIFItem;
-    void SaveToStream(ByteSink& sink) const override;
+    using GifBlock::GifBlock;
+    void saveToStream(ByteSink& sink) const override;
 };
 
 }  // namespace pixalune

@@ -2,7 +2,7 @@
 
 namespace pixalune {
 
-int BitsForColorCount(int count)
+int bitsForColorCount(int count)
 {
     if (count <= 0) return 0;
     int bits = 1;

@@ -6,27 +6,22 @@
 
 namespace pixalune {
 
-void TGIFEncoder::ColorNotInTable()
+void LzwEncoder::colorNotInTable()
 {
     throw GIFException("Color not in color table");
 }
 
-void TGIFEncoder::EmitCode(int code)
+void LzwEncoder::flushPacked()
 {
-    PackCode(code);
-}
-
-void TGIFEncoder::FlushPacked()
-{
-    writer_->Write(packed_.data(), packedCount_);
+    writer_->write(packed_.data(), packedCount_);
     packedCount_ = 0;
 }
 
-void TGIFEncoder::DrainBits(bool final)
+void LzwEncoder::drainBits(bool final)
 {
     while (bitCount_ >= 8) {
         packed_[packedCount_++] = static_cast<std::uint8_t>(bitBuffer_);
-        if (packedCount_ == packed_.size()) FlushPacked();
+        if (packedCount_ == packed_.size()) flushPacked();
         bitBuffer_ >>= 8;
         bitCount_ -= 8;
     }
@@ -35,10 +30,10 @@ void TGIFEncoder::DrainBits(bool final)
         bitBuffer_ = 0;
         bitCount_ = 0;
     }
-    FlushPacked();
+    flushPacked();
 }
 
-void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int height, const std::uint8_t* data,
+void LzwEncoder::encodeImage(ByteSink& stream, int bitsPerPixel, int width, int height, const std::uint8_t* data,
                               int colorCount)
 {
     const int minCodeSize = bitsPerPixel < 2 ? 2 : bitsPerPixel;
@@ -63,18 +58,18 @@ void TGIFEncoder::EncodeImage(ByteSink& stream, int bitsPerPixel, int width, int
     clearPending_ = false;
     pixelCount_ = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
 
-    TGIFWriter writer(stream);
+    GifSubBlockWriter writer(stream);
     writer_ = &writer;
-    if (data_ != nullptr && pixelCount_ > 0) EncodePixels();
-    EmitCode(eoiCode_);
-    DrainBits(true);
-    writer.Finish();
+    if (data_ != nullptr && pixelCount_ > 0) encodePixels();
+    emitCode(eoiCode_);
+    drainBits(true);
+    writer.finish();
     writer_ = nullptr;
 
-    stream.write(&GIFBlockTerminator, 1);
+    stream.write(&kGifBlockTerminator, 1);
 }
 
-void TLZWEncoder::adjustCodeWidth()
+void LzwEncoder::adjustCodeWidth()
 {
     if (clearPending_) {
         codeWidth_ = initialCodeWidth_;
@@ -82,26 +77,26 @@ void TLZWEncoder::adjustCodeWidth()
         clearPending_ = false;
     } else if (nextCode_ > maxCode_) {
         ++codeWidth_;
-        maxCode_ = codeWidth_ == MaxCodeBits ? (1 << MaxCodeBits) : (1 << codeWidth_) - 1;
+        maxCode_ = codeWidth_ == kMaxCodeBits ? (1 << kMaxCodeBits) : (1 << codeWidth_) - 1;
     }
 }
 
-void TLZWEncoder::EmitCode(int code)
+void LzwEncoder::emitCode(int code)
 {
-    PackCode(code);
+    packCode(code);
     adjustCodeWidth();
 }
 
-void TLZWEncoder::EmitClear()
+void LzwEncoder::emitClear()
 {
     clearPending_ = true;
-    EmitCode(clearCode_);
-    table_.Clear();
-    lastChild_.NewLife();
+    emitCode(clearCode_);
+    table_.clear();
+    lastChild_.newLife();
     nextCode_ = clearCode_ + 2;
 }
 
-void TLZWEncoder::EncodePixels()
+void LzwEncoder::encodePixels()
 {
     // Indices are bytes: with 256 colours or more none can be out of the table.
     if (colorCount_ >= 256)
@@ -111,42 +106,42 @@ void TLZWEncoder::EncodePixels()
 }
 
 template <bool CheckColors>
-void TLZWEncoder::encodeAll()
+void LzwEncoder::encodeAll()
 {
-    EmitClear();
+    emitClear();
     const std::uint8_t* p = data_;
     const std::uint8_t* const end = data_ + pixelCount_;
     const auto colorCount = static_cast<std::uint32_t>(colorCount_);
 
     std::uint32_t prefix = *p++;
-    if (CheckColors && prefix >= colorCount) ColorNotInTable();
+    if (CheckColors && prefix >= colorCount) colorNotInTable();
     while (p != end) {
         const std::uint32_t c = *p++;
-        if (CheckColors && c >= colorCount) ColorNotInTable();
-        int code = lastChild_.Find(prefix, c);
+        if (CheckColors && c >= colorCount) colorNotInTable();
+        int code = lastChild_.find(prefix, c);
         if (code >= 0) {
             prefix = static_cast<std::uint32_t>(code);
             continue;
         }
         const std::uint32_t key = (prefix << 8) | c;
         int slot;
-        code = table_.Find(key, slot);
+        code = table_.find(key, slot);
         if (code >= 0) {
-            lastChild_.Remember(prefix, c, code);
+            lastChild_.remember(prefix, c, code);
             prefix = static_cast<std::uint32_t>(code);
             continue;
         }
-        EmitCode(static_cast<int>(prefix));
-        if (nextCode_ < CodeLimit) {
-            table_.Store(slot, key, nextCode_);
-            lastChild_.Remember(prefix, c, nextCode_);
+        emitCode(static_cast<int>(prefix));
+        if (nextCode_ < kCodeLimit) {
+            table_.store(slot, key, nextCode_);
+            lastChild_.remember(prefix, c, nextCode_);
             ++nextCode_;
         } else {
-            EmitClear();
+            emitClear();
         }
         prefix = c;
     }
-    EmitCode(static_cast<int>(prefix));
+    emitCode(static_cast<int>(prefix));
 }
 
 }  // namespace pixalune

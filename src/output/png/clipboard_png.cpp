@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "output/png/png_deflate.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 namespace pixalune {
 
@@ -112,12 +112,12 @@ std::size_t compressRows(libdeflate_compressor* compressor, const std::vector<st
 
 }  // namespace
 
-void WriteClipboardPng(const Bitmap& bitmap, ByteSink& sink, int level)
+void writeClipboardPng(const Bitmap& bitmap, ByteSink& sink, int level)
 {
     if (bitmap.empty() || (bitmap.format() != PixelFormat::Bgrx32 && bitmap.format() != PixelFormat::Bgr24)) {
-        TPNGObject png;
-        png.Assign(bitmap);
-        png.SaveToStream(sink);
+        PngImage png;
+        png.assign(bitmap);
+        png.saveToStream(sink);
         return;
     }
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(level));

@@ -17,7 +17,7 @@ constexpr int kClipboardPngLevel = 2;
 // Writes the bitmap as a PNG for the clipboard. True-colour pictures (24 and 32
 // bits) go through the quick path; the others, which no screen of today gives,
 // are written by the PNG object as a saved file would be.
-void WriteClipboardPng(const Bitmap& bitmap, ByteSink& sink, int level = kClipboardPngLevel);
+void writeClipboardPng(const Bitmap& bitmap, ByteSink& sink, int level = kClipboardPngLevel);
 
 // The filtered rows and the compressed stream of the last paste, kept for the next
 // one: a screen's worth of fresh memory costs more to touch than the compression.

@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 namespace pixalune {
 
@@ -36,12 +36,12 @@ void writePngChunk(ByteSink& sink, const char type[4], const std::uint8_t* data,
     sink.write(tail, sizeof tail);
 }
 
-TChunk::TChunk(TPNGObject& owner, const char* type) : owner_(owner)
+PngChunk::PngChunk(PngImage& owner, const char* type) : owner_(owner)
 {
     std::memcpy(type_, type, 4);
 }
 
-void TChunk::SaveToStream(ByteSink& sink)
+void PngChunk::saveToStream(ByteSink& sink)
 {
     prepareData();
     writePngChunk(sink, type_, data_.data(), data_.size());
@@ -49,7 +49,7 @@ void TChunk::SaveToStream(ByteSink& sink)
 
 // ---- IHDR -------------------------------------------------------------------
 
-void TChunkIHDR::assignFrom(const Bitmap& bitmap)
+void PngChunkIHDR::assignFrom(const Bitmap& bitmap)
 {
     const int bpp = bitmap.bitsPerPixel();
     width = static_cast<std::uint32_t>(bitmap.width());
@@ -68,13 +68,13 @@ void TChunkIHDR::assignFrom(const Bitmap& bitmap)
     }
 }
 
-std::size_t TChunkIHDR::rowBytes() const
+std::size_t PngChunkIHDR::rowBytes() const
 {
     if (colorType == 2) return 3 * static_cast<std::size_t>(width);
     return (static_cast<std::size_t>(width) * bitDepth + 7) / 8;
 }
 
-void TChunkIHDR::encodeRow(int y, std::uint8_t* out) const
+void PngChunkIHDR::encodeRow(int y, std::uint8_t* out) const
 {
     const std::uint8_t* in = source_.row(y);
     const std::size_t w = width;
@@ -109,7 +109,7 @@ void TChunkIHDR::encodeRow(int y, std::uint8_t* out) const
     }
 }
 
-void TChunkIHDR::prepareData()
+void PngChunkIHDR::prepareData()
 {
     data_.assign(13, 0);
     putBigEndian32(data_.data(), width);
@@ -123,9 +123,9 @@ void TChunkIHDR::prepareData()
 
 // ---- PLTE -------------------------------------------------------------------
 
-void TChunkPLTE::prepareData()
+void PngChunkPLTE::prepareData()
 {
-    const TChunkIHDR* header = owner().header();
+    const PngChunkIHDR* header = owner().header();
     data_.assign(3 * count, 0);
     for (std::size_t i = 0; i < count && header && i < header->palette().size(); ++i) {
         data_[3 * i] = header->palette()[i].r;

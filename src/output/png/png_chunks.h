@@ -1,5 +1,5 @@
 // The chunks of a PNG stream (W3C PNG, section 5 "Datastream structure" and
-// section 11 "Chunk definitions"). Each kind is named TChunk followed by its type code.
+// section 11 "Chunk definitions"). Each kind is named PngChunk followed by its type code.
 #pragma once
 
 #include <cstddef>
@@ -12,24 +12,24 @@
 
 namespace pixalune {
 
-class TPNGObject;
+class PngImage;
 
 // Length (4 bytes, big-endian), type code, data, CRC of type and data.
 void writePngChunk(ByteSink& sink, const char type[4], const std::uint8_t* data, std::size_t size);
 
-class TChunk {
+class PngChunk {
 public:
-    TChunk(TPNGObject& owner, const char* type);
-    virtual ~TChunk() = default;
-    TChunk(const TChunk&) = delete;
-    TChunk& operator=(const TChunk&) = delete;
+    PngChunk(PngImage& owner, const char* type);
+    virtual ~PngChunk() = default;
+    PngChunk(const PngChunk&) = delete;
+    PngChunk& operator=(const PngChunk&) = delete;
 
     std::string type() const { return std::string(type_, 4); }
     const std::vector<std::uint8_t>& data() const { return data_; }
-    TPNGObject& owner() const { return owner_; }
+    PngImage& owner() const { return owner_; }
 
     // Writes the chunk, framed, to the sink.
-    virtual void SaveToStream(ByteSink& sink);
+    virtual void saveToStream(ByteSink& sink);
 
 protected:
     // Fills data_ from the chunk's fields just before it is written.
@@ -38,7 +38,7 @@ protected:
     std::vector<std::uint8_t> data_;
 
 private:
-    TPNGObject& owner_;
+    PngImage& owner_;
     char type_[4];
 };
 
@@ -46,9 +46,9 @@ private:
 // not copied, until the held image changes), and it is read row by row, converted
 // on the fly, when the image data is written: 8-bit red, green, blue for colour
 // type 2; the stored index bytes for colour type 3.
-class TChunkIHDR : public TChunk {
+class PngChunkIHDR : public PngChunk {
 public:
-    explicit TChunkIHDR(TPNGObject& owner) : TChunk(owner, "IHDR") {}
+    explicit PngChunkIHDR(PngImage& owner) : PngChunk(owner, "IHDR") {}
 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -81,36 +81,26 @@ private:
 };
 
 // The palette: `count` entries taken from the header's colour table.
-class TChunkPLTE : public TChunk {
+class PngChunkPLTE : public PngChunk {
 public:
-    explicit TChunkPLTE(TPNGObject& owner) : TChunk(owner, "PLTE") {}
+    explicit PngChunkPLTE(PngImage& owner) : PngChunk(owner, "PLTE") {}
     std::size_t count = 0;
 
 protected:
     void prepareData() override;
 };
 
-// Transparency; only made for an image marked transparent, which a capture never is.
-class TChunktRNS : public TChunk {
-public:
-    explicit TChunktRNS(TPNGObject& owner) : TChunk(owner, "tRNS") {}
-    std::vector<std::uint8_t> values;
-
-protected:
-    void prepareData() override { data_ = values; }
-};
-
 // The image data. It stores nothing: writing it filters and compresses the rows and
 // emits as many "IDAT" chunks as the compressed stream needs.
-class TChunkIDAT : public TChunk {
+class PngChunkIDAT : public PngChunk {
 public:
-    explicit TChunkIDAT(TPNGObject& owner) : TChunk(owner, "IDAT") {}
-    void SaveToStream(ByteSink& sink) override;
+    explicit PngChunkIDAT(PngImage& owner) : PngChunk(owner, "IDAT") {}
+    void saveToStream(ByteSink& sink) override;
 };
 
-class TChunkIEND : public TChunk {
+class PngChunkIEND : public PngChunk {
 public:
-    explicit TChunkIEND(TPNGObject& owner) : TChunk(owner, "IEND") {}
+    explicit PngChunkIEND(PngImage& owner) : PngChunk(owner, "IEND") {}
 };
 
 }  // namespace pixalune

@@ -8,7 +8,7 @@
 
 #include "output/png/png_chunks.h"
 #include "output/png/png_deflate.h"
-#include "output/png/png_object.h"
+#include "output/png/png_image.h"
 
 namespace pixalune {
 
@@ -99,13 +99,13 @@ void subFilterFromBgr(const std::uint8_t* in, std::size_t width, std::uint8_t* o
     }
 }
 
-bool subOnlyFromBgr(const TChunkIHDR& h, PngFilterSet set)
+bool subOnlyFromBgr(const PngChunkIHDR& h, PngFilterSet set)
 {
     const PixelFormat f = h.source()->format();
     return set == filterBit(PngFilter::Sub) && h.colorType == 2 && (f == PixelFormat::Bgrx32 || f == PixelFormat::Bgr24);
 }
 
-void encodeSubFromBgr(const TChunkIHDR& h, RowBatch& batch)
+void encodeSubFromBgr(const PngChunkIHDR& h, RowBatch& batch)
 {
     const Bitmap& src = *h.source();
     const bool x32 = src.format() == PixelFormat::Bgrx32;
@@ -118,7 +118,7 @@ void encodeSubFromBgr(const TChunkIHDR& h, RowBatch& batch)
 }
 
 // Any filter set: every enabled filter applied, the rule picks one per row.
-void encodeGeneral(const TChunkIHDR& h, PngFilterSet set, RowBatch& batch)
+void encodeGeneral(const PngChunkIHDR& h, PngFilterSet set, RowBatch& batch)
 {
     const std::size_t n = h.rowBytes(), d = h.filterDistance();
     std::vector<std::uint8_t> raw(n), previous(n, 0);
@@ -144,9 +144,9 @@ void encodeGeneral(const TChunkIHDR& h, PngFilterSet set, RowBatch& batch)
 
 }  // namespace
 
-void TChunkIDAT::SaveToStream(ByteSink& sink)
+void PngChunkIDAT::saveToStream(ByteSink& sink)
 {
-    const TChunkIHDR* header = owner().header();
+    const PngChunkIHDR* header = owner().header();
     if (!header || !header->source()) return;
     Deflater deflater(owner().compressionLevel(), owner().maxIdatSize(), sink);
     {

@@ -37,7 +37,7 @@ QByteArray BitmapMimeData::png() const
     if (!png_.isEmpty()) return png_;
     try {
         MemorySink sink;
-        WriteClipboardPng(*bitmap_, sink);
+        writeClipboardPng(*bitmap_, sink);
         png_ = QByteArray(reinterpret_cast<const char*>(sink.bytes().data()), static_cast<qsizetype>(sink.bytes().size()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pixalune: the clipboard's PNG could not be made: %s\n", e.what());

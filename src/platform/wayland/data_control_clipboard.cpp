@@ -47,8 +47,8 @@ ClipboardImageBytes::Bytes ClipboardImageBytes::encoded(const std::string& mimeT
     };
     Forms& f = *forms_;
     if (mimeType == "image/png")
-        return made(f.pngMaking, f.png, [&](MemorySink& sink) { WriteClipboardPng(*f.bitmap, sink); });
-    if (mimeType == "image/bmp") return made(f.bmpMaking, f.bmp, [&](MemorySink& sink) { WriteBmp(*f.bitmap, sink); });
+        return made(f.pngMaking, f.png, [&](MemorySink& sink) { writeClipboardPng(*f.bitmap, sink); });
+    if (mimeType == "image/bmp") return made(f.bmpMaking, f.bmp, [&](MemorySink& sink) { writeBmp(*f.bitmap, sink); });
     return nullptr;
 }
 

@@ -26,7 +26,7 @@ void MainWindow::onInvertClicked()
     beginCommand();
     if (!captureFlow_.heldImageReady()) return;
     // The clipboard keeps its own copy: only the shown image changes.
-    InvertBitmap(heldImage->mutablePicture());
+    invertBitmap(heldImage->mutablePicture());
     heldImage->pictureChanged();
 }
 

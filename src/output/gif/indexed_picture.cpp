@@ -1,4 +1,4 @@
-#include "output/gif/dib.h"
+#include "output/gif/indexed_picture.h"
 
 #include <new>
 
@@ -6,14 +6,14 @@
 
 namespace pixalune {
 
-TDIBWriter::TDIBWriter(int width, int height, const std::vector<Rgb>& palette)
+IndexedPictureWriter::IndexedPictureWriter(int width, int height, const std::vector<Rgb>& palette)
 {
     if (width <= 0 || height <= 0) throw GIFException("Invalid image dimensions");
-    if (palette.size() > TableSize) throw GIFException("Color table overflow");
+    if (palette.size() > kTableSize) throw GIFException("Color table overflow");
     image_.width = width;
     image_.height = height;
     image_.colorTable = palette;
-    image_.colorTable.resize(TableSize, Rgb{0, 0, 0});
+    image_.colorTable.resize(kTableSize, Rgb{0, 0, 0});
     image_.importantColors = static_cast<int>(palette.size());
 }
 
@@ -23,7 +23,7 @@ KeptBytes& keptGifIndices()
     return *kept;
 }
 
-std::uint8_t* TDIBWriter::ScanLine(int y)
+std::uint8_t* IndexedPictureWriter::scanLine(int y)
 {
     if (image_.pixels.empty()) {
         const std::size_t size = static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height);
@@ -36,9 +36,9 @@ std::uint8_t* TDIBWriter::ScanLine(int y)
     return image_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image_.width);
 }
 
-TIndexedDIB TDIBWriter::Finish()
+IndexedPicture IndexedPictureWriter::finish()
 {
-    if (image_.pixels.empty()) ScanLine(0);
+    if (image_.pixels.empty()) scanLine(0);
     return std::move(image_);
 }
 

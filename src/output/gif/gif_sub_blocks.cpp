@@ -1,4 +1,4 @@
-#include "output/gif/gif_writer.h"
+#include "output/gif/gif_sub_blocks.h"
 
 #include <cstring>
 
@@ -10,12 +10,12 @@ namespace {
 constexpr std::size_t StageBlocks = 256;  // 64 KiB
 }
 
-TGIFWriter::TGIFWriter(ByteSink& target) : target_(target)
+GifSubBlockWriter::GifSubBlockWriter(ByteSink& target) : target_(target)
 {
     stage_.reserve(StageBlocks * (BlockData + 1));
 }
 
-std::size_t TGIFWriter::Write(const void* data, std::size_t count)
+std::size_t GifSubBlockWriter::write(const void* data, std::size_t count)
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t left = count;
@@ -26,30 +26,30 @@ std::size_t TGIFWriter::Write(const void* data, std::size_t count)
         fill_ += static_cast<int>(n);
         p += n;
         left -= n;
-        if (fill_ == BlockData + 1) CompleteBlock();
+        if (fill_ == BlockData + 1) completeBlock();
     }
     return count;
 }
 
-void TGIFWriter::CompleteBlock()
+void GifSubBlockWriter::completeBlock()
 {
     block_[0] = static_cast<std::uint8_t>(fill_ - 1);
     stage_.insert(stage_.end(), block_.begin(), block_.begin() + fill_);
     fill_ = 1;
-    if (stage_.size() + block_.size() > stage_.capacity()) FlushStage();
+    if (stage_.size() + block_.size() > stage_.capacity()) flushStage();
 }
 
-void TGIFWriter::FlushStage()
+void GifSubBlockWriter::flushStage()
 {
     if (stage_.empty()) return;
     target_.write(stage_.data(), stage_.size());
     stage_.clear();
 }
 
-void TGIFWriter::Finish()
+void GifSubBlockWriter::finish()
 {
-    if (fill_ > 1) CompleteBlock();
-    FlushStage();
+    if (fill_ > 1) completeBlock();
+    flushStage();
 }
 
 }  // namespace pixalune

@@ -1,4 +1,4 @@
-#include "output/gif/gif_color_map.h"
+#include "output/gif/gif_color_table.h"
 
 #include <algorithm>
 
@@ -14,45 +14,45 @@ int grownCapacity(int current, int needed)
 {
     int capacity = std::max(current, 16);
     while (capacity < needed) capacity = (capacity / 32 + 1) * 32;
-    return std::min(capacity, TGIFColorMap::MaxColors);
+    return std::min(capacity, GifColorTable::kMaxColors);
 }
 
 }  // namespace
 
-void TGIFColorMap::Reserve(int count)
+void GifColorTable::reserve(int count)
 {
     if (count <= capacity_) return;
     capacity_ = grownCapacity(capacity_, count);
     entries_.reserve(static_cast<std::size_t>(capacity_));
 }
 
-int TGIFColorMap::Add(Rgb colour)
+int GifColorTable::add(Rgb colour)
 {
-    if (Count() >= MaxColors) throw GIFException("Color table overflow");
-    Reserve(Count() + 1);
+    if (count() >= kMaxColors) throw GIFException("Color table overflow");
+    reserve(count() + 1);
     entries_.push_back(colour);
-    return Count() - 1;
+    return count() - 1;
 }
 
-void TGIFColorMap::ImportPalette(const Rgb* entries, int count)
+void GifColorTable::importPalette(const Rgb* entries, int count)
 {
-    if (count > MaxColors) throw GIFException("Color table overflow");
-    Reserve(count);
+    if (count > kMaxColors) throw GIFException("Color table overflow");
+    reserve(count);
     entries_.assign(entries, entries + count);
     sorted_ = false;
 }
 
-void TGIFColorMap::Clear()
+void GifColorTable::clear()
 {
     entries_.clear();
     capacity_ = 0;
     sorted_ = false;
 }
 
-void TGIFColorMap::SaveToStream(ByteSink& sink) const
+void GifColorTable::saveToStream(ByteSink& sink) const
 {
     if (entries_.empty()) return;
-    const std::size_t slots = std::size_t{1} << BitsForColorCount(Count());
+    const std::size_t slots = std::size_t{1} << bitsForColorCount(count());
     std::vector<std::uint8_t> table(slots * 3, 0);
     std::uint8_t* p = table.data();
     for (const Rgb& c : entries_) {

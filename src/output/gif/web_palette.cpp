@@ -1,8 +1,8 @@
-#include "output/gif/color_lookup.h"
+#include "output/gif/web_palette.h"
 
 namespace pixalune {
 
-std::vector<Rgb> WebPalette()
+std::vector<Rgb> webPalette()
 {
     std::vector<Rgb> palette;
     palette.reserve(216);
@@ -14,10 +14,10 @@ std::vector<Rgb> WebPalette()
     return palette;
 }
 
-TNetscapeColorLookup::TNetscapeColorLookup(const std::vector<Rgb>& palette) : TColorLookup(palette)
+WebPaletteLookup::WebPaletteLookup()
 {
     for (int v = 0; v < 256; ++v) {
-        const int level = Level(v);
+        const int level = levelOf(v);
         redPart_[v] = static_cast<std::uint8_t>(36 * level);
         greenPart_[v] = static_cast<std::uint8_t>(6 * level);
         level_[v] = static_cast<std::uint8_t>(level);

@@ -14,14 +14,14 @@
 
 namespace pixalune {
 
-class TPNGObject {
+class PngImage {
 public:
     static constexpr std::size_t kMinIdatSize = 65535;
 
-    TPNGObject() = default;
+    PngImage() = default;
     // The chunks know their owner: the object stays where it was made.
-    TPNGObject(const TPNGObject&) = delete;
-    TPNGObject& operator=(const TPNGObject&) = delete;
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
 
     PngFilterSet filters() const { return filters_; }
     void setFilters(PngFilterSet set) { filters_ = set; }
@@ -37,21 +37,21 @@ public:
     // picture is taken as it is now: what happens to the bitmap afterwards (a new
     // capture, Invert) does not reach the file. Its pixels are shared, not copied,
     // until the bitmap is changed.
-    void Assign(const Bitmap& bitmap);
+    void assign(const Bitmap& bitmap);
 
-    void SaveToStream(ByteSink& sink);
+    void saveToStream(ByteSink& sink);
     // The same into a file, replacing an existing one only once the write succeeded.
-    void SaveToFile(const std::string& path);
+    void saveToFile(const std::string& path);
 
-    const std::vector<std::unique_ptr<TChunk>>& chunks() const { return chunks_; }
-    // The header chunk, or null before the first Assign.
-    TChunkIHDR* header() const;
+    const std::vector<std::unique_ptr<PngChunk>>& chunks() const { return chunks_; }
+    // The header chunk, or null before the first assign.
+    PngChunkIHDR* header() const;
 
 private:
     PngFilterSet filters_ = filterBit(PngFilter::Sub);
     int compressionLevel_ = 7;
     std::size_t maxIdatSize_ = kMinIdatSize;
-    std::vector<std::unique_ptr<TChunk>> chunks_;
+    std::vector<std::unique_ptr<PngChunk>> chunks_;
 };
 
 }  // namespace pixalune

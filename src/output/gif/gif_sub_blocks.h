@@ -11,30 +11,30 @@ namespace pixalune {
 
 class ByteSink;
 
-class TGIFWriter {
+class GifSubBlockWriter {
 public:
     static constexpr int BlockData = 255;
 
-    explicit TGIFWriter(ByteSink& target);
-    TGIFWriter(const TGIFWriter&) = delete;
-    TGIFWriter& operator=(const TGIFWriter&) = delete;
+    explicit GifSubBlockWriter(ByteSink& target);
+    GifSubBlockWriter(const GifSubBlockWriter&) = delete;
+    GifSubBlockWriter& operator=(const GifSubBlockWriter&) = delete;
 
-    void PutByte(std::uint8_t value)
+    void putByte(std::uint8_t value)
     {
         block_[fill_++] = value;
-        if (fill_ == BlockData + 1) CompleteBlock();
+        if (fill_ == BlockData + 1) completeBlock();
     }
-    std::size_t Write(const void* data, std::size_t count);
+    std::size_t write(const void* data, std::size_t count);
 
     // Writes the pending partial block, if any, and everything still staged. Data of
     // exactly 255 * k bytes end with a full block: no empty block follows. Must be
     // called before the writer goes away; the destructor writes nothing, since a
     // failing write has to be reported, not lost in a destructor.
-    void Finish();
+    void finish();
 
 private:
-    void CompleteBlock();
-    void FlushStage();
+    void completeBlock();
+    void flushStage();
 
     ByteSink& target_;
     std::array<std::uint8_t, BlockData + 1> block_{};  // byte 0 is the length
