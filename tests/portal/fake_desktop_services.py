@@ -272,12 +272,13 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     keep = [Portal(bus)]
-    names = [dbus.service.BusName(PORTAL, bus)]
     keep.append(PermissionStore(bus, "/org/freedesktop/impl/portal/PermissionStore"))
-    names.append(dbus.service.BusName("org.freedesktop.impl.portal.PermissionStore", bus))
+    names = [dbus.service.BusName("org.freedesktop.impl.portal.PermissionStore", bus)]
     if args.kwin_picture:
         keep.append(KWin(bus, "/org/kde/KWin/ScreenShot2"))
         names.append(dbus.service.BusName("org.kde.KWin", bus))
+    # The portal's name last: the tests take it as the sign that every service is there.
+    names.append(dbus.service.BusName(PORTAL, bus))
     print("ready", flush=True)
     GLib.MainLoop().run()
 
