@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "application/capture_flow.h"
-#include "application/fake_views.h"
+#include "application/flow_scene.h"
 #include "capture/grabber.h"
 #include "support/fake_platform.h"
 
@@ -24,7 +24,7 @@ enum class Event { Print, AltPrint, Selection, TrayLeft, TrayRight, ShowRequest,
 constexpr Point kPressAt{10, 8};
 constexpr Point kMoveTo{30, 20};
 
-class CaptureFlowTest : public ::testing::Test {
+class CaptureFlowTest : public ::testing::Test, protected FlowScene {
 protected:
     static constexpr int kScreenW = 64, kScreenH = 48;
 
@@ -66,12 +66,6 @@ protected:
         flow.onOverlayPress(at);
     }
 
-    FakePlatform fake;
-    LanguageState language;
-    CallLog log;
-    FakeMainWindowView mainView{log};
-    FakeSelectionOverlayView overlay{log};
-    CaptureFlow flow{fake, language, mainView};
 };
 
 // ---- the table of transitions ------------------------------------------------------------

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "application/capture_flow.h"
-#include "application/fake_views.h"
+#include "application/flow_scene.h"
 #include "application/print_panel.h"
 #include "support/fake_platform.h"
 
 namespace pixalune::test {
 namespace {
 
-class PrintPanelTest : public ::testing::Test {
+class PrintPanelTest : public ::testing::Test, protected FlowScene {
 protected:
     PrintPanelTest()
     {
@@ -20,13 +20,7 @@ protected:
         panel.startUp();
     }
 
-    FakePlatform fake;
-    LanguageState language;
-    CallLog log;
-    FakeMainWindowView mainView{log};
-    FakeSelectionOverlayView overlay{log};
     FakePrintPanelView view;
-    CaptureFlow flow{fake, language, mainView};
     PrintPanel panel{fake, language, flow, mainView, view};
 };
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "application/capture_flow.h"
-#include "application/fake_views.h"
+#include "application/flow_scene.h"
 #include "application/save_command.h"
 #include "errors/errors.h"
 #include "support/fake_platform.h"
@@ -25,7 +25,7 @@ std::string readFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SaveCommandTest : public ::testing::Test {
+class SaveCommandTest : public ::testing::Test, protected FlowScene {
 protected:
     SaveCommandTest()
     {
@@ -64,12 +64,6 @@ protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
     fs::path dir;
-    FakePlatform fake;
-    LanguageState language;
-    CallLog log;
-    FakeMainWindowView mainView{log};
-    FakeSelectionOverlayView overlay{log};
-    CaptureFlow flow{fake, language, mainView};
     SaveCommand save{fake, language, flow, mainView};
 };
 
