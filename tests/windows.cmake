@@ -30,3 +30,17 @@ foreach(folder IN LISTS PIXALUNE_WINDOWS_TEST_AREAS)
   set_tests_properties(windows_${area} PROPERTIES LABELS "windows" TIMEOUT 600
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine;WINEDEBUG=-all")
 endforeach()
+
+# The platform services on a private X display under Wine (openbox, trayer), each
+# checked against the X server read independently; the probe runs one service a
+# command. The display's own Wine prefix is made for the run, apart from the one above.
+add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/platform/win32_desktop/win32_probe.cpp)
+target_link_libraries(win32_probe PRIVATE pixalune_platform_win32)
+find_program(PIXALUNE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+file(GLOB PIXALUNE_WIN32_DESKTOP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/platform/win32_desktop/test_*.py)
+foreach(test IN LISTS PIXALUNE_WIN32_DESKTOP_TESTS)
+  get_filename_component(name ${test} NAME_WE)
+  add_test(NAME windows_desktop_${name} COMMAND ${PIXALUNE_PYTHON} ${test})
+  set_tests_properties(windows_desktop_${name} PROPERTIES LABELS "windows" TIMEOUT 600 RESOURCE_LOCK wine_desktop
+    ENVIRONMENT "PIXALUNE_WIN32_PROBE=$<TARGET_FILE:win32_probe>;PIXALUNE_WINE_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-desktop")
+endforeach()

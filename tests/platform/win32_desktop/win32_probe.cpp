@@ -1,0 +1,134 @@
+// The Win32 platform services one at a time, for the desktop tests under Wine: each
+// command runs one service and writes what it got where the test can check it
+// against the X server, read independently.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "capture/grabber.h"
+#include "platform/win32/win32_screen.h"
+
+using namespace pixalune;
+
+namespace {
+
+// A binary PPM (RGB), which the test reads without any of our own code.
+bool writePpm(const Bitmap& bitmap, const char* path)
+{
+    FILE* out = std::fopen(path, "wb");
+    if (!out) return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", bitmap.width(), bitmap.height());
+    std::string row(static_cast<std::size_t>(bitmap.width()) * 3, '\0');
+    bool written = true;
+    for (int y = 0; y < bitmap.height() && written; ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const Rgb p = bitmap.pixel(x, y);
+            row[static_cast<std::size_t>(x) * 3] = static_cast<char>(p.r);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(p.g);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(p.b);
+        }
+        written = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+    }
+    return std::fclose(out) == 0 && written;
+}
+
+int screenCommand(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Win32Screen screen;
+    const bool withPointer = argc > 3 && std::strcmp(argv[3], "--pointer") == 0;
+    const Bitmap capture = GrabWholeScreen(screen, withPointer);
+    std::printf("%d %d %d\n", screen.width(), screen.height(), screen.bitsPerPixel());
+    return writePpm(capture, argv[2]) ? 0 : 1;
+}
+
+// Bounded message pumping until `done` holds.
+template <typename Condition>
+bool pumpUntil(Condition done, DWORD milliseconds)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (::GetTickCount64() > deadline) return false;
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(20);
+    }
+    return true;
+}
+
+bool cursorShown()
+{
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) && info.hCursor;
+}
+
+LRESULT CALLBACK plainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A plain top-most window in one colour with the arrow pointer, so Wine shows a
+// pointer of its own.
+HWND plainWindow(int x, int y, int width, int height, COLORREF colour)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = plainWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = ::CreateSolidBrush(colour);
+    windowClass.lpszClassName = L"PixalunePlainWindow";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"Pixalune probe", WS_POPUP | WS_VISIBLE,
+                                    x, y, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ::UpdateWindow(window);
+    return window;
+}
+
+// Puts a window under the pointer, reports the pointer, writes the screen without
+// and with it, then waits for a line on standard input before it goes.
+int pointerCommand(int argc, char** argv)
+{
+    if (argc < 4) return 2;
+    HWND window = plainWindow(100, 80, 300, 200, RGB(0x20, 0xA0, 0x60));
+    if (!window) return 1;
+    ::SetCursorPos(200, 150);
+    if (!pumpUntil(cursorShown, 20000)) {
+        std::printf("none\n");
+        return 1;
+    }
+    Win32Screen screen;
+    const auto cursor = screen.cursorImage();
+    if (!cursor) return 1;
+    int opaque = 0;
+    for (std::uint32_t pixel : cursor->argb) opaque += (pixel >> 24) == 0xFF;
+    const bool written = writePpm(GrabWholeScreen(screen, false), argv[2]) &&
+                         writePpm(GrabWholeScreen(screen, true), argv[3]);
+    std::printf("%d %d %d %d %d %d %d\n", cursor->position.x, cursor->position.y, cursor->hotspot.x,
+                cursor->hotspot.y, cursor->width, cursor->height, opaque);
+    std::fflush(stdout);
+    char line[8];
+    std::fgets(line, sizeof line, stdin);
+    ::DestroyWindow(window);
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Every service sees the display's own pixels, as the program will once its
+    // manifest declares it aware of each monitor's scale.
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const std::string command = argc > 1 ? argv[1] : "";
+    int status = 2;
+    if (command == "screen") status = screenCommand(argc, argv);
+    if (command == "pointer") status = pointerCommand(argc, argv);
+    std::fflush(stdout);
+    return status;
+}
