@@ -31,6 +31,17 @@ foreach(folder IN LISTS PIXALUNE_WINDOWS_TEST_AREAS)
     ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine;WINEDEBUG=-all")
 endforeach()
 
+# The application layer on the fake platform, as in the Linux build.
+add_library(windows_fake_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/support/fake_platform.cpp)
+target_link_libraries(windows_fake_platform PUBLIC pixalune_core)
+target_include_directories(windows_fake_platform PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+file(GLOB PIXALUNE_APPLICATION_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/application/*.cpp)
+add_executable(windows_test_application ${PIXALUNE_APPLICATION_TESTS})
+target_link_libraries(windows_test_application PRIVATE pixalune_application windows_fake_platform GTest::gtest_main)
+add_test(NAME windows_application COMMAND windows_test_application)
+set_tests_properties(windows_application PROPERTIES LABELS "windows" TIMEOUT 600
+  ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine;WINEDEBUG=-all")
+
 # The platform services on a private X display under Wine (openbox, trayer), each
 # checked against the X server read independently; the probe runs one service a
 # command. The display's own Wine prefix is made for the run, apart from the one above.

@@ -1,13 +1,11 @@
 #include "application/save_command.h"
 
-#include <sys/stat.h>
-
 #include "application/command_start.h"
 #include "output/bmp_writer.h"
 #include "output/gif/gif_image.h"
 #include "output/jpeg_image.h"
 #include "output/png/png_image.h"
-#include "output/write_target.h"
+#include "output/file_writer.h"
 
 namespace pixalune {
 
@@ -48,9 +46,9 @@ void SaveCommand::onSaveClicked()
 // the question, with the create error.
 bool SaveCommand::overwriteConfirmed()
 {
-    const WriteTarget target = resolveWriteTarget(save_.fileName);
-    if (!target.exists || S_ISDIR(target.status.st_mode)) return true;
-    const std::string question = target.path + language_.existsText + "\r" + language_.overwriteText;
+    const std::optional<std::string> replaced = fileToReplace(save_.fileName);
+    if (!replaced) return true;
+    const std::string question = *replaced + language_.existsText + "\r" + language_.overwriteText;
     if (platform_.dialogs().showMessage(question, MessageKind::Confirmation, MessageButtons::YesNo) ==
         MessageAnswer::Yes)
         return true;

@@ -226,4 +226,11 @@ void writeFileReplacing(const std::string& path, const std::function<void(ByteSi
     file.kept();
 }
 
+std::optional<std::string> fileToReplace(const std::string& path)
+{
+    const WriteTarget target = resolveWriteTarget(path);
+    if (!target.exists || S_ISDIR(target.status.st_mode)) return std::nullopt;
+    return target.path;
+}
+
 }  // namespace pixalune

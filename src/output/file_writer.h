@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "output/byte_sink.h"
@@ -28,6 +29,12 @@ namespace pixalune {
 // On Windows (file_writer_win32.cpp) the same guarantees are kept with that system's
 // calls; what differs is said there.
 void writeFileReplacing(const std::string& path, const std::function<void(ByteSink&)>& produce);
+
+// The file a write to `path` would replace, named as the question before it names it:
+// the typed path, or a link's target. Nothing when no file is there, or when the path
+// names a folder (the write then fails with the create error). A link the writer
+// refuses raises EFCreateError naming `path`, before any question.
+std::optional<std::string> fileToReplace(const std::string& path);
 
 #ifndef _WIN32
 // How the new file is made; the second way is what a file system without unnamed

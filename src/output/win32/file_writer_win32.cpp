@@ -256,4 +256,41 @@ void writeFileReplacing(const std::string& path, const std::function<void(ByteSi
     file.kept();
 }
 
+namespace {
+
+// A final path as the user would type it: the system gives it with the "\\?\" prefix.
+std::wstring withoutLongPathPrefix(const std::wstring& path)
+{
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+    if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::string> fileToReplace(const std::string& path)
+{
+    const auto wide = wideFromUtf8(path);
+    if (!wide || wide->empty()) throw EFCreateError(path);
+    Handle probe(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!probe) {
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(path);
+        Handle link(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (link) throw EFCreateError(path);  // a link to nothing
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(probe.get()) == FILE_TYPE_DISK && ::GetFileInformationByHandle(probe.get(), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    // The attributes of the path itself, not of what a link leads to.
+    const DWORD own = ::GetFileAttributesW(wide->c_str());
+    if (own == INVALID_FILE_ATTRIBUTES || !(own & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    const std::wstring target = finalPathOf(probe.get());
+    if (target.empty()) throw EFCreateError(path);
+    return utf8FromWide(withoutLongPathPrefix(target));
+}
+
 }  // namespace pixalune
