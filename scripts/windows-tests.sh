@@ -7,8 +7,11 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=$ROOT/build/windows/wine
 
+# The desktop tests' prefix, on their private X display, is made by the first of them.
+DESKTOP_PREFIX=$ROOT/build/windows/wine-desktop
 "$ROOT/scripts/wine-run.sh" --stop-server
-rm -rf "$WINEPREFIX"
+WINEPREFIX=$DESKTOP_PREFIX "$ROOT/scripts/wine-run.sh" --stop-server
+rm -rf "$WINEPREFIX" "$DESKTOP_PREFIX"
 trap '"$ROOT/scripts/wine-run.sh" --stop-server' EXIT
 start=$(date +%s)
 "$ROOT/scripts/wine-run.sh" cmd /c exit 0

@@ -6,7 +6,6 @@ display, made for the run and stopped with it. The probe program runs one servic
 per command; what it got is checked against the X server read independently.
 """
 import os
-import shutil
 import subprocess
 import sys
 
@@ -26,6 +25,7 @@ class WineDesktop:
     def __init__(self, width=640, height=480, tray=True):
         self.session = XSession(width=width, height=height, tray=tray)
         self.env = None
+        self.stayer = None
 
     def __enter__(self):
         self.session.start()
@@ -33,10 +33,18 @@ class WineDesktop:
             self.env = dict(self.session.env)
             self.env["WINEPREFIX"] = PREFIX
             self.env["WINEDEBUG"] = "-all"
+            # The prefix is made by the first test of the tier's run (the tier removes
+            # it first) and reused by the others: its wineserver and desktop start
+            # afresh on this display.
             self._wine_stop()
-            shutil.rmtree(PREFIX, ignore_errors=True)
             subprocess.run([WINE_RUN, "cmd", "/c", "exit 0"], env=self.env, check=True, timeout=300,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            # Wine closes a desktop, the clipboard's content with it, once its last
+            # program has gone: one stays for the session, as the resident program
+            # and others would on a real desktop.
+            self.stayer = self.start_probe("stay")
+            if self.stayer.stdout.readline().strip() != b"staying":
+                raise AssertionError("the probe did not stay on the desktop")
         except BaseException:
             self.__exit__()
             raise
@@ -44,6 +52,8 @@ class WineDesktop:
 
     def __exit__(self, *exc):
         try:
+            if self.stayer:
+                self.stop_probe(self.stayer)
             if self.env:
                 self._wine_stop()
         finally:
@@ -65,6 +75,15 @@ class WineDesktop:
         """A probe command left running: the caller stops it with stop_probe()."""
         return subprocess.Popen([WINE_RUN, PROBE] + list(args), env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def stop_probe(self, probe):
+        """Ends a probe left running: a line on its input, then its PID if it stays."""
+        try:
+            probe.communicate(b"\n", timeout=30)
+        except subprocess.TimeoutExpired:
+            probe.kill()
+            probe.communicate(timeout=30)
+        return probe.returncode
 
     def x(self, *argv, **kwargs):
         return subprocess.run(list(argv), env=self.session.env, timeout=30, check=True, capture_output=True,

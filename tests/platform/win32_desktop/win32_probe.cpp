@@ -8,6 +8,8 @@
 #include <string>
 
 #include "capture/grabber.h"
+#include "errors/errors.h"
+#include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_screen.h"
 
 using namespace pixalune;
@@ -118,6 +120,66 @@ int pointerCommand(int argc, char** argv)
     return written ? 0 : 1;
 }
 
+// The screen put on the clipboard, and written where the test reads it; a refusal
+// prints the program's message.
+int clipboardSetCommand(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Win32Screen screen;
+    const Bitmap capture = GrabWholeScreen(screen, false);
+    Win32Clipboard clipboard;
+    try {
+        clipboard.setBitmap(capture);
+    } catch (const Exception& error) {
+        std::printf("%s\n", error.what());
+        return 3;
+    }
+    return writePpm(capture, argv[2]) ? 0 : 1;
+}
+
+int clipboardGetCommand(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    Win32Clipboard clipboard;
+    if (!clipboard.hasBitmap()) {
+        std::printf("none\n");
+        return 3;
+    }
+    try {
+        return writePpm(clipboard.bitmap(), argv[2]) ? 0 : 1;
+    } catch (const Exception& error) {
+        std::printf("%s\n", error.what());
+        return 3;
+    }
+}
+
+// A program that stays on the desktop until a line comes on standard input: Wine
+// closes a desktop, and the clipboard with it, once its last program has gone.
+int stayCommand()
+{
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"Pixalune probe", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    if (!window) return 1;
+    std::printf("staying\n");
+    std::fflush(stdout);
+    char line[8];
+    std::fgets(line, sizeof line, stdin);
+    ::DestroyWindow(window);
+    return 0;
+}
+
+// Another program keeping the clipboard open until a line comes on standard input.
+int clipboardHoldCommand()
+{
+    if (!::OpenClipboard(nullptr)) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[8];
+    std::fgets(line, sizeof line, stdin);
+    ::CloseClipboard();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +191,10 @@ int main(int argc, char** argv)
     int status = 2;
     if (command == "screen") status = screenCommand(argc, argv);
     if (command == "pointer") status = pointerCommand(argc, argv);
+    if (command == "clipboard-set") status = clipboardSetCommand(argc, argv);
+    if (command == "clipboard-get") status = clipboardGetCommand(argc, argv);
+    if (command == "stay") status = stayCommand();
+    if (command == "clipboard-hold") status = clipboardHoldCommand();
     std::fflush(stdout);
     return status;
 }
