@@ -6,6 +6,7 @@ display, made for the run and stopped with it. The probe program runs one servic
 per command; what it got is checked against the X server read independently.
 """
 import os
+import select
 import subprocess
 import sys
 
@@ -84,6 +85,33 @@ class WineDesktop:
             probe.kill()
             probe.communicate(timeout=30)
         return probe.returncode
+
+    @staticmethod
+    def read_line(probe, timeout=30):
+        """The probe's next line of output, waited for at most `timeout` seconds."""
+        ready, _, _ = select.select([probe.stdout], [], [], timeout)
+        if not ready:
+            raise AssertionError("no word from the probe in %d s" % timeout)
+        return probe.stdout.readline().decode(errors="replace").strip()
+
+    def docked_icons(self):
+        """The icons inside trayer's window, as (window, centre x, centre y): an
+        icon's embedding window and Wine's own inside it count once."""
+        session = self.session
+        trayers = session.find_windows(cls="trayer", visible=True)
+        tray = session.window_geometry_or_none(trayers[0]) if trayers else None
+        if not tray:
+            return []
+        tx, ty, tw, th = tray
+        icons = {}
+        for w in session.find_windows(visible=True):
+            geometry = session.window_geometry_or_none(w)
+            if w in trayers or not geometry:
+                continue
+            gx, gy, gw, gh = geometry
+            if tx <= gx and gx + gw <= tx + tw and ty <= gy and gy + gh <= ty + th and 0 < gw < tw:
+                icons.setdefault(geometry, (w, gx + gw // 2, gy + gh // 2))
+        return list(icons.values())
 
     def x(self, *argv, **kwargs):
         return subprocess.run(list(argv), env=self.session.env, timeout=30, check=True, capture_output=True,

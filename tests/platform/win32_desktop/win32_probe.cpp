@@ -3,13 +3,17 @@
 // against the X server, read independently.
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "capture/grabber.h"
 #include "errors/errors.h"
 #include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_hotkeys.h"
+#include "platform/win32/win32_tray.h"
 #include "platform/win32/win32_screen.h"
 
 using namespace pixalune;
@@ -180,6 +184,79 @@ int clipboardHoldCommand()
     return 0;
 }
 
+const char* commandWord(CaptureCommand command)
+{
+    switch (command) {
+    case CaptureCommand::Screen: return "screen";
+    case CaptureCommand::Window: return "window";
+    case CaptureCommand::Selection: return "selection";
+    case CaptureCommand::ShowWindow: return "show";
+    }
+    return "?";
+}
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Runs the message loop until a line comes on standard input.
+void loopUntilInput()
+{
+    const DWORD loopThread = ::GetCurrentThreadId();
+    std::thread([loopThread] {
+        char line[8];
+        std::fgets(line, sizeof line, stdin);
+        ::PostThreadMessageW(loopThread, WM_QUIT, 0, 0);
+    }).detach();
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+// What the resident program does without its windows: the capture keys and the
+// tray icon, each press and click reported on standard output. A window of its
+// own takes the focus, since Wine delivers keys only to its own windows.
+int residentCommand()
+{
+    HWND focus = plainWindow(40, 60, 160, 100, RGB(0x90, 0x30, 0xB0));
+    ::SetForegroundWindow(focus);
+    Win32Hotkeys hotkeys;
+    hotkeys.registerCaptureHotkeys([](CaptureCommand c) { say("hotkey %s", commandWord(c)); },
+                                   [](CaptureCommand c) { say("refused %s", commandWord(c)); });
+    Win32Tray tray;
+    tray.showIcon("Pixalune", [](TrayClick click, TrayPoint at) {
+        say("click %s %d %d", click == TrayClick::Left ? "left" : "right", at ? at->x : -1, at ? at->y : -1);
+    });
+    say("ready %d", tray.hostAvailable() ? 1 : 0);
+    loopUntilInput();
+    ::DestroyWindow(focus);
+    return 0;
+}
+
+// A second copy asking for the same keys.
+int hotkeysCommand()
+{
+    Win32Hotkeys hotkeys;
+    hotkeys.registerCaptureHotkeys([](CaptureCommand c) { say("hotkey %s", commandWord(c)); },
+                                   [](CaptureCommand c) { say("refused %s", commandWord(c)); });
+    return 0;
+}
+
+// What Explorer tells every top-level window when it starts again.
+int taskbarCreatedCommand()
+{
+    return ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +270,9 @@ int main(int argc, char** argv)
     if (command == "pointer") status = pointerCommand(argc, argv);
     if (command == "clipboard-set") status = clipboardSetCommand(argc, argv);
     if (command == "clipboard-get") status = clipboardGetCommand(argc, argv);
+    if (command == "resident") status = residentCommand();
+    if (command == "hotkeys") status = hotkeysCommand();
+    if (command == "taskbar-created") status = taskbarCreatedCommand();
     if (command == "stay") status = stayCommand();
     if (command == "clipboard-hold") status = clipboardHoldCommand();
     std::fflush(stdout);
