@@ -83,6 +83,9 @@ void CaptureFlow::onSelectionClicked()
     const CaptureState before = state_;
     state_ = CaptureState::AwaitingPress;
     beginSelection();
+    // The exit panel belongs to the tray's right click; the capture command reaches
+    // the overlay without the left click that would otherwise have put it away.
+    overlay().setExitPanelVisible(false);
     main_.hideWindow();
     platform_.process().processMessages();
     // Where only the desktop takes pictures, a grab under the overlay would show the

@@ -452,6 +452,23 @@ TEST_F(CaptureFlowTest, ExitPanel_PressBesideIt_GivesTheCrossBack_AndMinimizes)
     EXPECT_EQ(mainView.heldSize, (Extent{195, 145}));
 }
 
+// The capture command reaches Selection with no left click in between: from the
+// start, where the overlay's panel is as it was made (shown), and after the exit
+// panel's dismissal, which leaves the panel up on the hidden overlay.
+TEST_F(CaptureFlowTest, Selection_ShowsTheOverlayWithoutTheExitPanel_HoweverItIsReached)
+{
+    const std::vector<Event> roads[] = {{}, {Event::TrayRight, Event::Press}, {Event::TrayRight}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.size());
+        overlay.exitVisible = true;
+        for (Event e : road) apply(e);
+        apply(Event::Selection);
+        EXPECT_TRUE(overlay.visible);
+        EXPECT_FALSE(overlay.exitVisible);
+        apply(Event::Escape);
+    }
+}
+
 TEST_F(CaptureFlowTest, ExitPanel_EndsTheProgram_OnlyWhileItIsShown)
 {
     flow.onExitPanelClicked();

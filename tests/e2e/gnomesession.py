@@ -83,8 +83,10 @@ class GnomeSession(WaylandSession):
         self.remote = self.spawn("remote", ["/usr/bin/python3", self._copy_tool(REMOTE, "gnome_remote.py")],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=None)
         self._expect("ready")
-        # The shell starts on its overview; a user's first Escape leaves it.
+        # The shell starts on its overview; a user's first Escape leaves it. That
+        # first key also gives the seat its keyboard.
         self._leave_overview()
+        self._give_seat_a_pointer()
 
     def _x11_socket_folder(self):
         """The shell checks that the X11 socket folder belongs to root and is open to
@@ -142,6 +144,13 @@ class GnomeSession(WaylandSession):
             return False
         wait_until(left, 60, "the overview to close", interval=0.5)
 
+
+    def _give_seat_a_pointer(self):
+        """A headless shell's seat has no pointer until the remote session first moves
+        one; a client binds it only once told of it, too late for a press that came
+        with it (a drag's first press would be lost). One move at start-up makes it,
+        to the screen's bottom-right corner, away from everything the tests look at."""
+        self.pointer_move(self.width - 1, self.height - 1)
 
     # ---- the hand and the eye ------------------------------------------------
     def _expect(self, word):

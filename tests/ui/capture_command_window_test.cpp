@@ -75,6 +75,16 @@ TEST_F(CaptureCommandWindowTest, Selection_DoesWhatTheButtonDoes)
     EXPECT_EQ(fake.clipboardSets, 0);
 }
 
+// A copy never shown (no tray icon was ever clicked, as on GNOME) has the overlay as
+// it was made: the drag must not find the tray's exit panel on it.
+TEST_F(CaptureCommandWindowTest, Selection_FromACopyNeverShown_ShowsTheOverlayWithoutTheExitPanel)
+{
+    const auto answers = run(CaptureCommand::Selection);
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, std::size_t>>{{"", 0}}));
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(overlay->exitPanel->isVisible());
+}
+
 TEST_F(CaptureCommandWindowTest, AFailure_IsAnswered_AndItsBoxShowsOnlyOnceTheCommandHasReturned)
 {
     for (CaptureCommand c : {CaptureCommand::Screen, CaptureCommand::Window}) {
