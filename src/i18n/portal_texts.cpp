@@ -29,6 +29,9 @@ std::string portalFailureText(PortalFailure failure, Language language, const st
     case PortalFailure::Cancelled:
         return pick(language, "La capture d'écran a été annulée.", "The screenshot was cancelled.");
     case PortalFailure::DesktopFailed:
+        return pick(language, "Le bureau n'a pas pu faire la capture d'écran.",
+                    "The desktop could not take the screenshot.");
+    case PortalFailure::NoPicturesFolder:
         return pick(language,
                     "Le bureau n'a pas pu faire la capture d'écran.\r"
                     "Sous KDE, le dossier Images de l'utilisateur (~/Pictures) doit exister : son portail y "

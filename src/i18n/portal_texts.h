@@ -13,6 +13,7 @@ enum class PortalFailure {
     Refused,          // the user said no once and the desktop keeps that answer
     Cancelled,        // the user closed the desktop's dialog
     DesktopFailed,    // the desktop answered, but could not take the picture
+    NoPicturesFolder, // the same, with the folder KDE's portal saves into missing
     NoPortal,         // no Screenshot portal on the session bus
     NoAnswer,         // the portal did not answer in time
     BadPicture,       // the returned file could not be used (see the detail)

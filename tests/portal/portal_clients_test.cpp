@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -90,22 +91,71 @@ TEST_F(ScreenshotPortalTest, ReturnsTheDesktopPictureAndDeletesItsFile)
     EXPECT_NE(calls[0].find("\"handle_token\": \"pixalune"), std::string::npos) << calls[0];
 }
 
+// The user's home and desktop of a test: its pictures folder made or not, found by
+// the same rules as the desktop's portal (the XDG user folders, else ~/Pictures).
+class HomeOfTheTest {
+public:
+    explicit HomeOfTheTest(const QString& folder) : home_(folder + "/home")
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CURRENT_DESKTOP"}) saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        QDir().mkpath(home_);
+        qputenv("HOME", home_.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home_ + "/.config").toUtf8());
+    }
+    ~HomeOfTheTest()
+    {
+        for (const Saved& s : saved_) {
+            if (s.set) qputenv(s.name, s.value);
+            else qunsetenv(s.name);
+        }
+    }
+    void setDesktop(const char* name) { qputenv("XDG_CURRENT_DESKTOP", name); }
+    void havePictures(bool present)
+    {
+        if (present) QDir().mkpath(home_ + "/Pictures");
+        else QDir(home_ + "/Pictures").removeRecursively();
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QString home_;
+    QList<Saved> saved_;
+};
+
 TEST_F(ScreenshotPortalTest, CancelRefusalAndFailure_AreToldApart_InTheInterfaceLanguage)
 {
     struct Case {
         const char* code;
-        const char* stored;  // nullptr: nothing stored yet
+        const char* stored;   // nullptr: nothing stored yet
+        const char* desktop;  // XDG_CURRENT_DESKTOP
+        bool pictures;        // the user's pictures folder exists
         PortalFailure told;
     };
     const Case cases[] = {
-        {"1", nullptr, PortalFailure::Cancelled},
-        {"1", "no", PortalFailure::Cancelled},
-        {"2", "no", PortalFailure::Refused},          // the stored answer of GNOME's question
-        {"2", nullptr, PortalFailure::DesktopFailed},  // KDE's portal, unable to save its file
-        {"2", "yes", PortalFailure::DesktopFailed},
+        {"1", nullptr, "GNOME", true, PortalFailure::Cancelled},
+        {"1", "no", "GNOME", false, PortalFailure::Cancelled},
+        {"1", nullptr, "KDE", true, PortalFailure::Cancelled},
+        {"2", "no", "GNOME", true, PortalFailure::Refused},  // the stored answer of GNOME's question
+        {"2", "no", "GNOME", false, PortalFailure::Refused},
+        // A back end gone without answering, the folder there or not needed.
+        {"2", nullptr, "KDE", true, PortalFailure::DesktopFailed},
+        {"2", "yes", "GNOME", true, PortalFailure::DesktopFailed},
+        {"2", nullptr, "GNOME", false, PortalFailure::DesktopFailed},
+        // KDE's portal unable to save its file answers "cancelled" (or "failed"):
+        // the folder is named when, and only when, it is missing.
+        {"1", nullptr, "KDE", false, PortalFailure::NoPicturesFolder},
+        {"2", nullptr, "KDE", false, PortalFailure::NoPicturesFolder},
     };
+    HomeOfTheTest home(bus.folder());
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("response ") + c.code + ", stored " + (c.stored ? c.stored : "nothing"));
+        SCOPED_TRACE(std::string("response ") + c.code + ", stored " + (c.stored ? c.stored : "nothing") + ", " +
+                     c.desktop + (c.pictures ? ", with ~/Pictures" : ", without ~/Pictures"));
+        home.setDesktop(c.desktop);
+        home.havePictures(c.pictures);
         QStringList options{"--screenshot-reply", c.code};
         if (c.stored) options << "--stored-permission" << c.stored;
         bus.startServices(options);
@@ -119,11 +169,17 @@ TEST_F(ScreenshotPortalTest, CancelRefusalAndFailure_AreToldApart_InTheInterface
         const std::string refused = portalFailureText(PortalFailure::Refused, language);
         const std::string cancelled = portalFailureText(PortalFailure::Cancelled, language);
         const std::string failed = portalFailureText(PortalFailure::DesktopFailed, language);
-        EXPECT_NE(refused, cancelled);
-        EXPECT_NE(refused, failed);
-        EXPECT_NE(cancelled, failed);
+        const std::string noFolder = portalFailureText(PortalFailure::NoPicturesFolder, language);
+        const std::string texts[] = {refused, cancelled, failed, noFolder};
+        for (const std::string& a : texts) {
+            for (const std::string& b : texts) {
+                if (&a == &b) continue;
+                EXPECT_NE(a, b);
+            }
+        }
         EXPECT_NE(refused.find("PermissionStore.SetPermission screenshot true screenshot ''"), std::string::npos);
-        EXPECT_NE(failed.find("~/Pictures"), std::string::npos);
+        EXPECT_EQ(failed.find("Pictures"), std::string::npos);
+        EXPECT_NE(noFolder.find("~/Pictures"), std::string::npos);
     }
     EXPECT_NE(portalFailureText(PortalFailure::Cancelled, Language::French),
               portalFailureText(PortalFailure::Cancelled, Language::English));

@@ -1,7 +1,10 @@
 #include "platform/portal/screenshot_portal.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "errors/errors.h"
+#include "i18n/desktop_texts.h"
 #include "i18n/portal_texts.h"
 #include "platform/portal/portal_picture.h"
 #include "platform/portal/portal_request.h"
@@ -21,11 +24,21 @@ namespace {
 
 PortalFailure ScreenshotPortal::refusalKind(uint code) const
 {
+    // KDE's portal saves its picture into the user's pictures folder and, when it
+    // cannot, answers as if the user had cancelled: that folder's absence is the cause
+    // then, and only then is it named.
+    if (sessionDesktopFamily() == DesktopFamily::Kde && !picturesFolderExists()) return PortalFailure::NoPicturesFolder;
     if (code == 1) return PortalFailure::Cancelled;
     // The portal says "refused" for the user's stored no and for its own failures
-    // alike (KDE's when it cannot save the picture): the store tells them apart.
+    // alike (a back end that dies or leaves the bus without answering): the store
+    // tells them apart.
     return storedScreenshotPermission(connection_) == ScreenshotPermission::Denied ? PortalFailure::Refused
                                                                                     : PortalFailure::DesktopFailed;
+}
+
+bool ScreenshotPortal::picturesFolderExists()
+{
+    return QFileInfo(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).isDir();
 }
 
 ScreenshotPortal::ScreenshotPortal(QDBusConnection connection) : connection_(std::move(connection)) {}

@@ -38,6 +38,8 @@ public:
 private:
     QDBusConnection connection_;
     PortalFailure refusalKind(uint code) const;
+    // The folder KDE's portal saves its picture into, by the XDG user folders.
+    static bool picturesFolderExists();
 
     std::chrono::milliseconds timeout_{8000};
     std::chrono::milliseconds questionTimeout_{std::chrono::minutes(5)};
