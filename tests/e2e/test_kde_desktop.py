@@ -2,7 +2,8 @@
 Plasma meets it, with the program's desktop entry installed as an install writes it:
 the whole screen through KDE's portal, held against KWin's own screenshot; the main
 window's picture read back from the screen; the active window through KWin's
-screenshot interface, cut to the window and its frame; a drag over the frozen screen;
+screenshot interface, cut to the window and its frame; a drag over the screen frozen
+through the portal;
 and the capture command answered at once while one of the program's message boxes is
 open, which a failure of the portal (the Pictures folder it saves into removed) opens."""
 import os
@@ -145,6 +146,25 @@ class KdeDesktopTest(unittest.TestCase):
                 print("capture command with a box open: %s in %.1f s" % (expected, took), file=sys.stderr)
                 self.assertIsNone(s.proc.poll())
 
+    def test_5_a_drag_over_the_frozen_screen_captures_its_exact_rectangle(self):
+        s = self.s
+        previous = s.clipboard_image()
+        s.pointer_move(1200, 1000)
+        live = s.stable_screenshot()
+        self.assertEqual(finished(capture_command(s, "selection"), 60), (0, ""))
+        # The overlay shows the screen frozen through the portal (the program's own
+        # window hidden first): once shown, the screen no longer follows the desktop
+        # under it, here the known picture's window closed.
+        frozen = s.wait_for_change(live, what="the overlay over the frozen screen")
+        s.end(s.pattern)
+        s.pattern = None
+        self.assertIsNone(differing(s.stable_screenshot(), frozen))
+        start, end = (140, 90), (500, 300)
+        s.drag(start, end)
+        img = new_clipboard_image(s, previous, timeout=60)
+        self.assertIsNone(differing(img, frozen.crop(start + end)))
+        # And the frozen screen is the desktop's: the known picture at that place.
+        self.assertIsNone(differing(img, s.bare.crop(start + end)))
 
 if __name__ == "__main__":
     unittest.main()
