@@ -46,7 +46,7 @@ set_tests_properties(windows_application PROPERTIES LABELS "windows" TIMEOUT 600
 # checked against the X server read independently; the probe runs one service a
 # command. The display's own Wine prefix is made for the run, apart from the one above.
 add_executable(win32_probe ${CMAKE_CURRENT_LIST_DIR}/platform/win32_desktop/win32_probe.cpp)
-target_link_libraries(win32_probe PRIVATE pixalune_platform_win32)
+target_link_libraries(win32_probe PRIVATE pixalune_entry_win32)
 find_program(PIXALUNE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(GLOB PIXALUNE_WIN32_DESKTOP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/platform/win32_desktop/test_*.py)
 foreach(test IN LISTS PIXALUNE_WIN32_DESKTOP_TESTS)

@@ -1,14 +1,11 @@
 #include "platform/capture_command/protocol.h"
 
-#include "platform/user_directory.h"
-
 namespace pixalune {
 
 namespace {
 
 constexpr std::string_view kRequestVerb = "capture ";
 constexpr std::string_view kShowRequest = "show";
-constexpr const char* kSocketName = "pixalune-capture.socket";
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -32,13 +29,6 @@ std::string replyWithText(std::string_view head, std::string_view text)
 }
 
 }  // namespace
-
-std::string captureSocketPath(const std::string& lockFolder)
-{
-    return lockFolder.empty() ? std::string() : lockFolder + "/" + kSocketName;
-}
-
-std::string captureSocketPath() { return captureSocketPath(userPrivateDirectory()); }
 
 std::string captureRequestLine(CaptureCommand command)
 {

@@ -9,8 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "app/capture_client.h"
 #include "capture/grabber.h"
 #include "errors/errors.h"
+#include "output/win32/wide_path.h"
+#include "platform/win32/capture_pipe.h"
 #include "platform/win32/win32_clipboard.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_tray.h"
@@ -251,6 +254,54 @@ int hotkeysCommand()
     return 0;
 }
 
+// The running copy's end of the capture command: each request reported, then
+// answered as the test expects of each word (screen done, window failed with the
+// clipboard's message, selection left for the listener to answer).
+int listenCommand()
+{
+    std::string error;
+    auto listener = CapturePipeListener::start(
+        capturePipeName(),
+        [](CaptureCommand c, const CapturePipeListener::Answer& answer) {
+            say("run %s", commandWord(c));
+            if (c == CaptureCommand::Screen) answer({});
+            if (c == CaptureCommand::Window) answer(EClipboardException().what());
+        },
+        error);
+    if (!listener) {
+        say("not listening: %s", error.c_str());
+        return 3;
+    }
+    say("listening %s", utf8FromWide(capturePipeName()).c_str());
+    loopUntilInput();
+    return 0;
+}
+
+// `pixalune --capture WORD` as the command line runs it.
+int captureCommand(int argc, char** argv)
+{
+    const auto command = argc > 2 ? captureCommandFromWord(argv[2]) : std::nullopt;
+    if (!command) return 2;
+    return runCaptureClient(*command);
+}
+
+// A request line as given, and the reply, for what the protocol refuses.
+int rawRequestCommand(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    HANDLE pipe = ::CreateFileW(capturePipeName().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (pipe == INVALID_HANDLE_VALUE) return 1;
+    const std::string request = std::string(argv[2]) + "\n";
+    DWORD moved = 0;
+    ::WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &moved, nullptr);
+    char reply[512] = {};
+    ::ReadFile(pipe, reply, sizeof reply - 1, &moved, nullptr);
+    ::CloseHandle(pipe);
+    std::printf("%s", reply);
+    return 0;
+}
+
 // What Explorer tells every top-level window when it starts again.
 int taskbarCreatedCommand()
 {
@@ -273,6 +324,9 @@ int main(int argc, char** argv)
     if (command == "resident") status = residentCommand();
     if (command == "hotkeys") status = hotkeysCommand();
     if (command == "taskbar-created") status = taskbarCreatedCommand();
+    if (command == "listen") status = listenCommand();
+    if (command == "capture") status = captureCommand(argc, argv);
+    if (command == "raw-request") status = rawRequestCommand(argc, argv);
     if (command == "stay") status = stayCommand();
     if (command == "clipboard-hold") status = clipboardHoldCommand();
     std::fflush(stdout);
