@@ -36,7 +36,7 @@ PACKAGES=(
   kwin-wayland xdg-desktop-portal-kde plasma-workspace qtwayland5 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-org-kde-kirigami2 libkf5service-bin plasma-wayland-protocols
   # the Debian 13 tier: a trixie root made from the archive
-  debootstrap curl ca-certificates
+  debootstrap curl ca-certificates rsync
   # the Windows build (mingw-w64, the -posix compilers) and its tests under Wine; the
   # sources of the C libraries it builds (scripts/mingw-deps.sh)
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev

@@ -13,6 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cache="${PIXALUNE_CACHE:-/var/cache/pixalune}/debian13"
 root="$cache/root"
 stamp="$cache/stamp"
+ccache="$cache/ccache"
 
 fail() { echo "debian13: $*" >&2; exit 1; }
 say() { echo "debian13: $*"; }
@@ -23,6 +24,14 @@ say() { echo "debian13: $*"; }
 # root vanish with it even if this script is killed, and the host never sees them.
 if [ -z "${PIXALUNE_DEBIAN13_NAMESPACE:-}" ]; then
   PIXALUNE_DEBIAN13_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+
+# One run at a time: two would rebuild the same root and build folder under each other.
+mkdir -p "$cache"
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+  say "waiting for another run of this tier to end"
+  flock 9
 fi
 
 # The archive this machine installs Debian from, in either sources format.
@@ -64,11 +73,14 @@ mount_system() {
   mount -t proc proc "$root/proc" && mounted+=("$root/proc")
   mount --rbind /sys "$root/sys" && mounted+=("$root/sys")
   mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
+  # The compiler cache lives beside the root, not in it: a remade root keeps it.
+  mkdir -p "$ccache" "$root/var/cache/ccache"
+  mount --bind "$ccache" "$root/var/cache/ccache" && mounted+=("$root/var/cache/ccache")
   cp /etc/resolv.conf "$root/etc/resolv.conf"
 }
 
 in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  chroot "$root" 9>&- /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive "$@"
 }
 
@@ -96,12 +108,12 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; then
   echo "$wanted" >"$stamp"
 fi
 
-# The tree as it is now, without its builds; the root's own build folder stays, so an
-# unchanged file is not built again.
+# The tree as it is now, without its builds. Files are compared by content, and only
+# those that differ are written (with a new time): a fresh clone, whose files are all
+# new, leaves the root's own build folder with nothing to rebuild but what changed.
 src="$root/work/pixalune"
 mkdir -p "$src"
-find "$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-tar -C "$here" --exclude=./build --exclude=./.git -cf - . | tar -C "$src" -xf -
+rsync -rlpc --delete --exclude=/build --exclude=/.git "$here/" "$src/"
 
 say "set-up script, build and default suite in the root"
 in_root CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/work/pixalune CCACHE_MAXSIZE=2G \
@@ -120,4 +132,4 @@ in_root CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/work/pixalune CCACHE_MAXSIZ
     fi
     nice ctest --preset default
   '
-say "ok"
+say "ok in ${SECONDS} s"
