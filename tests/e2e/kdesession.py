@@ -91,6 +91,8 @@ class KdeSession(WaylandSession):
         self.add_desktop_entry("pixalune-test-screenshot", self.shot_python, dbus="org.kde.KWin.ScreenShot2")
         input_tool = self._copy_tool(INPUT_TOOL, "kwin-input")
         self.add_desktop_entry("pixalune-test-input", input_tool, wayland="org_kde_kwin_fake_input")
+        self._write_command_shortcuts()
+        self._quiet_desktop()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus("session")
         self._register_entries()
         self.spawn("pipewire", ["pipewire"])
@@ -162,6 +164,36 @@ class KdeSession(WaylandSession):
         with open(path, "w") as f:
             f.write("\n".join(lines) + "\n")
         self._own(path)
+
+    def _quiet_desktop(self):
+        """No launch feedback bouncing beside the pointer while a program starts: the
+        screen then changes only when something under test changes it."""
+        path = os.path.join(self.env["XDG_CONFIG_HOME"], "kwinrc")
+        with open(path, "w") as f:
+            f.write("[Plugins]\nstartupfeedbackEnabled=false\n")
+        self._own(path)
+
+    def _write_command_shortcuts(self):
+        """The session's `bindings` as a user makes them in System Settings › Shortcuts
+        › Add Command: a desktop entry running the command, and its key in KDE's
+        shortcut settings, which KWin's global-shortcut service reads as it starts."""
+        lines = []
+        for number, (key, command) in enumerate(sorted(self.bindings.items())):
+            name = "pixalune-command-%d.desktop" % number
+            command = command.replace("{pixalune}", self.pixalune).replace("{session}", self.tmp)
+            path = os.path.join(self.env["XDG_DATA_HOME"], "applications", name)
+            with open(path, "w") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=Pixalune %d\nExec=%s\nNoDisplay=true\n"
+                        "X-KDE-GlobalAccel-CommandShortcut=true\n" % (number, command))
+            self._own(path)
+            # A shortcut's entry: its key, its default, its name.
+            lines += ["[%s]" % name, "_k_friendly_name=Pixalune %d" % number,
+                      "_launch=%s,none,Pixalune %d" % (key, number), ""]
+        if lines:
+            path = os.path.join(self.env["XDG_CONFIG_HOME"], "kglobalshortcutsrc")
+            with open(path, "w") as f:
+                f.write("\n".join(lines))
+            self._own(path)
 
     def _register_entries(self):
         """KDE finds desktop entries through its service cache, built as a user's

@@ -3,7 +3,7 @@ Plasma meets it, with the program's desktop entry installed as an install writes
 the whole screen through KDE's portal, held against KWin's own screenshot; the main
 window's picture read back from the screen; the active window through KWin's
 screenshot interface, cut to the window and its frame; a drag over the screen frozen
-through the portal;
+through the portal; Print bound as a command shortcut in KDE's own settings;
 and the capture command answered at once while one of the program's message boxes is
 open, which a failure of the portal (the Pictures folder it saves into removed) opens."""
 import os
@@ -66,7 +66,8 @@ class KdeDesktopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         started = time.monotonic()
-        cls.s = s = KdeSession()
+        # Print bound as a user binds a command in System Settings › Shortcuts.
+        cls.s = s = KdeSession(bindings={"Print": "{pixalune} --capture screen"})
         s.start()
         cls.addClassCleanup(s.stop)
         s.pattern = s.show_pattern()
@@ -165,6 +166,16 @@ class KdeDesktopTest(unittest.TestCase):
         self.assertIsNone(differing(img, frozen.crop(start + end)))
         # And the frozen screen is the desktop's: the known picture at that place.
         self.assertIsNone(differing(img, s.bare.crop(start + end)))
+
+    def test_6_print_through_a_kde_command_shortcut_captures_the_screen(self):
+        s = self.s
+        previous = s.clipboard_image()
+        s.stable_screenshot()
+        reference = s.screenshot(cursor=True)
+        s.press_key("Print")
+        img = new_clipboard_image(s, previous, timeout=60)
+        self.assertIsNone(differing(img, reference))
+        self.assertIsNone(s.proc.poll())
 
 if __name__ == "__main__":
     unittest.main()
