@@ -104,6 +104,36 @@ TEST_F(CaptureCommandWindowTest, AFailure_IsAnswered_AndItsBoxShowsOnlyOnceTheCo
     }
 }
 
+// While a failure's box is open (its loop running), the same failure again is
+// answered but its box is not stacked over the first; another failure still shows,
+// and once the box is closed the same failure shows again.
+TEST_F(CaptureCommandWindowTest, AFailureAlreadyOnScreen_IsAnswered_ButNotShownAgain)
+{
+    fake.clipboardLocked = true;
+    const std::string failure = EClipboardException().what();
+    std::vector<std::pair<std::string, std::size_t>> inside;
+    bool repeated = false;
+    fake.onDialog = [&](const FakePlatform::ShownDialog&) {
+        if (repeated) return;
+        repeated = true;
+        inside = run(CaptureCommand::Screen);
+        QCoreApplication::processEvents();
+        window->guarded([&] { throw Exception(failure); });
+        window->guarded([] { throw Exception("Une autre erreur"); });
+    };
+    run(CaptureCommand::Screen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inside, (std::vector<std::pair<std::string, std::size_t>>{{failure, 1}}));
+    ASSERT_EQ(fake.shownDialogs.size(), 2u);
+    EXPECT_EQ(fake.shownDialogs[0].text, failure);
+    EXPECT_EQ(fake.shownDialogs[1].text, "Une autre erreur");
+
+    run(CaptureCommand::Window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fake.shownDialogs.size(), 3u);
+    EXPECT_EQ(fake.shownDialogs[2].text, failure);
+}
+
 // The socket is made where the single-instance lock is held, and a copy that holds
 // none listens nowhere: no other folder is safe from other users.
 TEST_F(CaptureCommandWindowTest, TheCopyListensInTheFolderOfItsLock_AndNowhereWithoutOne)

@@ -1,4 +1,5 @@
 // The application-wide error handler and the guard every handler runs through.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -27,23 +28,30 @@ const char* const kAdviceEn =
     "\r\n"
     "See Help ( \"?\" button ).";
 
-// Before the handler is installed, an error is shown as it stands.
-void defaultDisplay(Dialogs& dialogs, const std::exception& e)
-{
-    dialogs.showMessage(e.what(), MessageKind::Information, MessageButtons::Ok);
-}
-
 }  // namespace
 
 void MainWindow::showError(const std::exception& e)
 {
     if (language_.switchedLast) {
         language_.switchedLast = false;
-        platform().dialogs().showMessage(language_.code == "fr" ? kAdviceFr : kAdviceEn, MessageKind::Error,
-                                         MessageButtons::Ok);
+        showErrorBox(language_.code == "fr" ? kAdviceFr : kAdviceEn, MessageKind::Error);
         return;
     }
-    platform().dialogs().showMessage(e.what(), MessageKind::Information, MessageButtons::Ok);
+    showErrorBox(e.what(), MessageKind::Information);
+}
+
+// A box runs a loop of its own, in which the capture keys and commands still arrive:
+// each failing again would open one more box with the same text over the first.
+// A failure already on screen is therefore not shown again.
+void MainWindow::showErrorBox(const std::string& text, MessageKind kind)
+{
+    if (std::find(errorsOnScreen_.begin(), errorsOnScreen_.end(), text) != errorsOnScreen_.end()) return;
+    errorsOnScreen_.push_back(text);
+    struct Closed {
+        std::vector<std::string>& shown;
+        ~Closed() { shown.pop_back(); }   // boxes close in the reverse order of their loops
+    } closed{errorsOnScreen_};
+    platform().dialogs().showMessage(text, kind, MessageButtons::Ok);
 }
 
 void MainWindow::installErrorHandler() { errorHandlerInstalled_ = true; }
@@ -56,7 +64,7 @@ void MainWindow::guarded(const std::function<void()>& handler)
             if (errorHandlerInstalled_)
                 showError(e);
             else
-                defaultDisplay(platform().dialogs(), e);
+                showErrorBox(e.what(), MessageKind::Information);   // before the handler: as it stands
         } catch (const std::exception& nested) {
             std::fprintf(stderr, "pixalune: %s (while reporting: %s)\n", nested.what(), e.what());
         } catch (...) {

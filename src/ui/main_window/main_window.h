@@ -130,6 +130,7 @@ public:
 
     // ---- errors (errors.cpp) --------------------------------------------------
     void showError(const std::exception& e);
+    void showErrorBox(const std::string& text, MessageKind kind);
     void installErrorHandler();
     // Runs a handler; an escaping exception goes to the error handler instead of Qt's loop.
     void guarded(const std::function<void()>& handler);
@@ -193,6 +194,7 @@ private:
     void createControls();
     void connectHandlers();
     bool errorHandlerInstalled_ = false;
+    std::vector<std::string> errorsOnScreen_;   // the texts of the error boxes open now
     int wheelAccumulator_ = 0;
     ReleaseClick backgroundClick_;        // the window's own background
     ReleaseClick scrollSurfaceClick_;     // the scroll box's empty surface
