@@ -53,5 +53,5 @@ foreach(test IN LISTS PIXALUNE_WIN32_DESKTOP_TESTS)
   get_filename_component(name ${test} NAME_WE)
   add_test(NAME windows_desktop_${name} COMMAND ${PIXALUNE_PYTHON} ${test})
   set_tests_properties(windows_desktop_${name} PROPERTIES LABELS "windows" TIMEOUT 600 RESOURCE_LOCK wine_desktop
-    ENVIRONMENT "PIXALUNE_WIN32_PROBE=$<TARGET_FILE:win32_probe>;PIXALUNE_WINE_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-desktop")
+    ENVIRONMENT "PIXALUNE_WIN32_PROBE=$<TARGET_FILE:win32_probe>;PIXALUNE_WIN32_PROGRAM=$<TARGET_FILE:pixalune>;PIXALUNE_VERSION=${PROJECT_VERSION};PIXALUNE_WINE_DESKTOP_PREFIX=${CMAKE_BINARY_DIR}/wine-desktop")
 endforeach()
