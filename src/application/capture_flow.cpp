@@ -155,10 +155,18 @@ void CaptureFlow::freezeScreenThroughClipboard()
 void CaptureFlow::openExitPanel(TrayPoint at)
 {
     SelectionOverlayView& view = overlay();
-    if (at)
-        view.placeExitPanelKeptWhole(*at);
-    else
-        view.placeExitPanelCorner(platform_.screen().cursorPosition());
+    const Extent panel = view.exitPanelSize();
+    if (at) {
+        // Kept whole on the overlay: a host's panel at the top of the screen would
+        // otherwise push it above the edge.
+        const Point corner = view.unitHolding(*at);
+        const Extent area = view.areaInUnits();
+        view.moveExitPanel(Point{std::max(0, std::min(corner.x - panel.width, area.width - panel.width)),
+                                 std::max(0, std::min(corner.y - panel.height, area.height - panel.height))});
+    } else {
+        const Point corner = platform_.screen().cursorPosition();
+        view.moveExitPanel(Point{corner.x - panel.width, corner.y - panel.height});
+    }
     view.setExitPanelVisible(true);
     view.useArrowCursor();
     view.showAndActivate();

@@ -22,6 +22,7 @@ public:
 
     // The overlay, once it exists; nullptr when it goes.
     void attachOverlay(SelectionOverlayView* overlay) { overlay_ = overlay; }
+    SelectionOverlayView* attachedOverlay() const { return overlay_; }
 
     CaptureState state() const { return state_; }
     // The rectangle being dragged, and the band drawn for it.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "application/main_window_view.h"
 #include "image/bitmap.h"
 
 namespace pixalune {
@@ -27,11 +28,13 @@ public:
     // drawn twice, it is gone.
     virtual void toggleBand(Point from, Point to) = 0;
 
-    // Puts the exit panel's bottom-right corner at `corner` (screen pixels), moved as
-    // little as keeps the panel whole on the screen.
-    virtual void placeExitPanelKeptWhole(Point corner) = 0;
-    // Puts its bottom-right corner at `corner`, wherever that leaves it.
-    virtual void placeExitPanelCorner(Point corner) = 0;
+    // The overlay's area in the window system's units, and the unit holding a screen
+    // pixel: a scaled output counts in units larger than its pixels.
+    virtual Extent areaInUnits() = 0;
+    virtual Point unitHolding(Point screenPixel) = 0;
+    virtual Extent exitPanelSize() = 0;
+    // Puts the exit panel's top-left corner at `topLeft`, in the overlay's units.
+    virtual void moveExitPanel(Point topLeft) = 0;
     virtual void setExitPanelVisible(bool visible) = 0;
     virtual bool exitPanelVisible() = 0;
     virtual void setExitPanelCaption(const std::string& caption) = 0;

@@ -431,15 +431,40 @@ TEST_F(CaptureFlowTest, TrayRight_PlacesTheExitPanelAtTheClick_OrAtThePointer)
 {
     fake.pointer = Point{40, 30};
     apply(Event::TrayRight);
-    EXPECT_EQ(overlay.exitCorner, (Point{40, 30}));
-    EXPECT_FALSE(overlay.exitKeptWhole);
+    // At the pointer its bottom-right corner is there, wherever that leaves it.
+    EXPECT_EQ(overlay.exitTopLeft, (Point{40 - 121, 30 - 27}));
     EXPECT_TRUE(overlay.exitVisible);
     EXPECT_TRUE(overlay.arrowCursor);
     EXPECT_EQ(log, (std::vector<std::string>{"overlay.freeze", "overlay.show", "front", "overlay.raise"}));
 
-    flow.onTrayClicked(TrayClick::Right, Point{50, 2});
-    EXPECT_EQ(overlay.exitCorner, (Point{50, 2}));
-    EXPECT_TRUE(overlay.exitKeptWhole);
+    flow.onTrayClicked(TrayClick::Right, Point{500, 300});
+    EXPECT_EQ(overlay.exitTopLeft, (Point{500 - 121, 300 - 27}));
+}
+
+// Where the tray host says the click was, the panel is moved as little as keeps it
+// whole on the overlay, counted in the overlay's units.
+TEST_F(CaptureFlowTest, TheExitPanelAtATrayClick_IsKeptWholeOnTheOverlay)
+{
+    const struct {
+        const char* name;
+        Point click;
+        int pixelsPerUnit;
+        Point topLeft;
+    } cases[] = {
+        {"inside", Point{300, 200}, 1, Point{179, 173}},
+        {"top edge", Point{50, 2}, 1, Point{0, 0}},
+        {"beyond the bottom right", Point{700, 500}, 1, Point{640 - 121, 480 - 27}},
+        {"exactly the bottom right", Point{640, 480}, 1, Point{640 - 121, 480 - 27}},
+        {"scaled twice", Point{601, 401}, 2, Point{300 - 121, 200 - 27}},
+        {"scaled twice, beyond", Point{1400, 1000}, 2, Point{640 - 121, 480 - 27}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay.pixelsPerUnit = c.pixelsPerUnit;
+        flow.onTrayClicked(TrayClick::Right, c.click);
+        EXPECT_EQ(overlay.exitTopLeft, c.topLeft);
+        apply(Event::Escape);
+    }
 }
 
 TEST_F(CaptureFlowTest, ExitPanel_PressBesideIt_GivesTheCrossBack_AndMinimizes)

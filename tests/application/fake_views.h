@@ -10,6 +10,8 @@
 
 #include <map>
 
+#include "application/caption_view.h"
+#include "application/help_about_view.h"
 #include "application/main_window_view.h"
 #include "application/print_panel_view.h"
 #include "application/selection_overlay_view.h"
@@ -110,6 +112,47 @@ public:
     void focusPrintButton() override { focus = "print"; }
 };
 
+// The captions as the language switch leaves them, and the order of its steps.
+class FakeCaptionView : public CaptionView {
+public:
+    std::map<CaptionItem, std::string> captions;
+    std::vector<CaptionItem> centred;
+
+    void setCaption(CaptionItem control, const std::string& text) override { captions[control] = text; }
+    void centreLabel(CaptionItem label) override { centred.push_back(label); }
+};
+
+class FakeHelpAboutView : public HelpAboutView {
+public:
+    explicit FakeHelpAboutView(CallLog& log) : log_(log) {}
+
+    bool helpVisible = false;
+    bool aboutVisible = false;
+    std::optional<Language> tutorial;   // the language of the tutorial shown
+    int tutorialsShown = 0;
+
+    void setHelpPanelVisible(bool v) override
+    {
+        helpVisible = v;
+        log_.push_back(v ? "help.show" : "help.hide");
+    }
+    bool helpPanelVisible() override { return helpVisible; }
+    void showTutorial(std::optional<Language> language) override
+    {
+        tutorial = language;
+        ++tutorialsShown;
+        log_.push_back("help.tutorial");
+    }
+    void setAboutPanelVisible(bool v) override
+    {
+        aboutVisible = v;
+        log_.push_back(v ? "about.show" : "about.hide");
+    }
+
+private:
+    CallLog& log_;
+};
+
 class FakeSelectionOverlayView : public SelectionOverlayView {
 public:
     explicit FakeSelectionOverlayView(CallLog& log) : log_(log) {}
@@ -120,8 +163,10 @@ public:
     int freezes = 0;
     std::vector<std::pair<Point, Point>> bandToggles;
     bool exitVisible = false;
-    Point exitCorner;
-    bool exitKeptWhole = false;
+    Point exitTopLeft;
+    Extent exitSize{121, 27};
+    Extent area{640, 480};           // in the window system's units
+    int pixelsPerUnit = 1;           // 2 on an output scaled twice
     std::string exitCaption;
 
     void showAndActivate() override { visible = true; log_.push_back("overlay.show"); }
@@ -137,16 +182,10 @@ public:
     }
     const Bitmap& frozenScreenPicture() override { return frozen; }
     void toggleBand(Point from, Point to) override { bandToggles.emplace_back(from, to); }
-    void placeExitPanelKeptWhole(Point corner) override
-    {
-        exitCorner = corner;
-        exitKeptWhole = true;
-    }
-    void placeExitPanelCorner(Point corner) override
-    {
-        exitCorner = corner;
-        exitKeptWhole = false;
-    }
+    Extent areaInUnits() override { return area; }
+    Point unitHolding(Point p) override { return Point{p.x / pixelsPerUnit, p.y / pixelsPerUnit}; }
+    Extent exitPanelSize() override { return exitSize; }
+    void moveExitPanel(Point topLeft) override { exitTopLeft = topLeft; }
     void setExitPanelVisible(bool v) override { exitVisible = v; }
     bool exitPanelVisible() override { return exitVisible; }
     void setExitPanelCaption(const std::string& caption) override { exitCaption = caption; }

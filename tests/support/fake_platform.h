@@ -58,6 +58,7 @@ public:
     std::vector<int> sleeps;
     std::vector<std::string> openedUrls;
     std::string settingsPath;
+    std::vector<Language> interfaceLanguages;   // each language the platform was told, in order
     int displayFlushes = 0;
     std::vector<std::uintptr_t> focusedUnmanagedWindows;
     bool windowsPlaced = true;             // false: as a Wayland client, whose windows the compositor places
@@ -125,6 +126,7 @@ public:
     Printer& printer() override { return fakePrinter; }
     Process& process() override { return *this; }
     WindowManager& windowManager() override { return *this; }
+    void setInterfaceLanguage(Language language) override { interfaceLanguages.push_back(language); }
 
     // ---- Process ----------------------------------------------------------
     bool acquireInstanceLock(const std::string& name) override;

@@ -1,5 +1,5 @@
-// The language switch and the settings file, the help panel's tutorial and
-// the about panel.
+// The captions the language switch gives, the help panel's tutorial and the about
+// panel, as this window shows them.
 #include <QFont>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -10,17 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/selection_overlay/selection_overlay.h"
-#include "i18n/about_texts.h"
 #include "i18n/captions.h"
 #include "i18n/language.h"
-#include "i18n/language_setting.h"
 #include "i18n/tutorial.h"
 #include "ui/main_window/main_window.h"
-
-#ifndef PIXALUNE_WEBSITE
-#define PIXALUNE_WEBSITE "https://www.orvandine.fr/"
-#endif
 
 namespace pixalune {
 
@@ -57,46 +50,6 @@ ColourButton* buttonOf(MainWindow& window, CaptionItem item)
     case CaptionItem::MinimizeButton: return window.minimizeButton;
     case CaptionItem::PrinterButton: return window.printerButton;
     default: return nullptr;
-    }
-}
-
-void applyRow(MainWindow& window, const CaptionRow& row, Language language)
-{
-    LanguageState& state = window.language();
-    const std::string text = captionText(row, language, state);
-    if (isMessageFragment(row.item)) {
-        setMessageFragment(state, row.item, text);
-    } else if (ClickLabel* label = labelOf(window, row.item)) {
-        label->setCaption(qs(text));
-    } else if (ColourButton* button = buttonOf(window, row.item)) {
-        button->setText(qs(text));
-    } else if (row.item == CaptionItem::PrintGroup) {
-        window.printGroup->setTitle(qs(text));
-    } else if (row.item == CaptionItem::PrintSettingsBox) {
-        window.printSettingsBox->setTitle(qs(text));
-    } else if (row.item == CaptionItem::ExitButtonHint) {
-        window.exitButton->setToolTip(qs(text));
-    } else if (row.item == CaptionItem::ExitPanel) {
-        // The overlay is made after the main window's start-up, which captions it itself.
-        if (SelectionOverlay* overlay = window.overlay()) overlay->exitPanel->setCaption(qs(text));
-    }
-}
-
-// Horizontal centring only: the tops stay where the start-up put them.
-void centreLabel(MainWindow& window, CaptionItem item)
-{
-    ClickLabel* label = labelOf(window, item);
-    const QWidget* parent = label->parentWidget();
-    label->move(centredLeft(parent->width(), label->width()), label->y());
-}
-
-void applySteps(MainWindow& window, const std::vector<CaptionStep>& steps, Language language)
-{
-    for (const CaptionStep& step : steps) {
-        if (step.kind == CaptionStep::ApplyRow)
-            applyRow(window, captionRow(step.row), language);
-        else
-            centreLabel(window, step.label);
     }
 }
 
@@ -163,36 +116,41 @@ void emphasiseSpans(QTextEdit& box, Language language)
 
 }  // namespace
 
-// ---- language ---------------------------------------------------------------------
+// ---- captions, as the language switch gives them ----------------------------------------
 
-void MainWindow::applySavedLanguage()
+void MainWindow::setCaption(CaptionItem control, const std::string& text)
 {
-    if (!settingsFileExists(platform().process().settingsFilePath())) return;
-    language_.code = readLanguageSetting(platform().process().settingsFilePath());
-    if (const auto language = languageOf(language_.code)) {
-        applySteps(*this, startupCaptionSteps(*language), *language);
-        platform().setInterfaceLanguage(*language);
+    if (ClickLabel* label = labelOf(*this, control)) {
+        label->setCaption(qs(text));
+    } else if (ColourButton* button = buttonOf(*this, control)) {
+        button->setText(qs(text));
+    } else if (control == CaptionItem::PrintGroup) {
+        printGroup->setTitle(qs(text));
+    } else if (control == CaptionItem::PrintSettingsBox) {
+        printSettingsBox->setTitle(qs(text));
+    } else if (control == CaptionItem::ExitButtonHint) {
+        exitButton->setToolTip(qs(text));
     }
 }
 
-void MainWindow::onLanguageClicked()
+// Horizontal centring only: the tops stay where the start-up put them.
+void MainWindow::centreLabel(CaptionItem item)
 {
-    language_.switchedLast = true;
-    language_.code = language_.code != "fr" ? "fr" : "en";
-    writeLanguageSetting(platform().process().settingsFilePath(), language_.code);
-    applySteps(*this, switchCaptionSteps(), *languageOf(language_.code));
-    platform().setInterfaceLanguage(*languageOf(language_.code));
-    if (!helpPanel->isHidden()) onHelpClicked();
-    selectionButton->setFocus();
+    ClickLabel* label = labelOf(*this, item);
+    const QWidget* parent = label->parentWidget();
+    label->move(centredLeft(parent->width(), label->width()), label->y());
 }
 
-// ---- help panel -------------------------------------------------------------------
+// ---- help and about panels ---------------------------------------------------------
 
-void MainWindow::onHelpClicked()
+void MainWindow::setHelpPanelVisible(bool visible) { helpPanel->setVisible(visible); }
+
+bool MainWindow::helpPanelVisible() { return !helpPanel->isHidden(); }
+
+void MainWindow::showTutorial(std::optional<Language> language)
 {
-    helpPanel->hide();
     helpText->clear();
-    if (const auto language = languageOf(language_.code)) {
+    if (language) {
         runScript(*helpText, *language);
         emphasiseSpans(*helpText, *language);
     }
@@ -200,42 +158,21 @@ void MainWindow::onHelpClicked()
     start.setPosition(0);
     helpText->setTextCursor(start);
     helpText->ensureCursorVisible();
-    platform().process().sleep(100);
-    helpPanel->show();
 }
 
-// ---- about panel ------------------------------------------------------------------
+void MainWindow::setAboutPanelVisible(bool visible) { aboutPanel->setVisible(visible); }
 
 void MainWindow::layoutAboutPanel()
 {
     const int panelW = aboutPanel->width();
     const int panelH = aboutPanel->height();
-    language_.aboutFrench = aboutTextFrench();
-    language_.aboutEnglish = aboutTextEnglish();
-    const auto language = languageOf(language_.code);
-
-    if (language) aboutText->setCaption(qs(captionText(captionRow(15), *language, language_)));
+    languageSwitch_.captionAboutPanel();
     // The about text ends at the panel's middle.
     aboutText->move(centredLeft(panelW, aboutText->width()), panelH / 2 - aboutText->height());
     aboutTitle->move(centredLeft(panelW, aboutTitle->width()), aboutTitle->height());
-
-    if (language) websiteLink->setCaption(qs(captionText(captionRow(16), *language, language_)));
     // Half a text block below the about text.
     const int below = aboutText->y() + aboutText->height() + aboutText->height() / 2;
     websiteLink->move(centredLeft(panelW, websiteLink->width()), below);
 }
-
-void MainWindow::onAboutClicked()
-{
-    language_.switchedLast = false;
-    aboutPanel->show();
-    helpPanel->hide();
-}
-
-void MainWindow::onAboutPanelClicked() { aboutPanel->hide(); }
-
-// Opened by the desktop's default handler for the address; no shell runs.
-// Whether it could be opened is not reported.
-void MainWindow::onWebsiteClicked() { platform().process().openUrl(PIXALUNE_WEBSITE); }
 
 }  // namespace pixalune

@@ -20,6 +20,10 @@
 #include "ui/main_window/appearance.h"
 #include "ui/widgets/pictures.h"
 
+#ifndef PIXALUNE_WEBSITE
+#define PIXALUNE_WEBSITE "https://www.orvandine.fr/"
+#endif
+
 namespace pixalune {
 
 namespace {
@@ -45,7 +49,9 @@ QImage withTransparentColour(const QImage& picture, QRgb colour)
 MainWindow::MainWindow(Platform& platform, QWidget* parent)
     : QWidget(parent), platform_(platform), captureFlow_(platform, language_, *this),
       saveCommand_(platform, language_, captureFlow_, *this),
-      printPanel_(platform, language_, captureFlow_, *this, *this)
+      printPanel_(platform, language_, captureFlow_, *this, *this),
+      helpAndAbout_(platform, language_, *this, PIXALUNE_WEBSITE),
+      languageSwitch_(platform, language_, *this, *this, helpAndAbout_, captureFlow_)
 {
     // A fixed single border with only the system menu and its close box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -75,13 +81,7 @@ MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 void MainWindow::startUp()
 {
     registerHotkeys();
-    language_.code = "fr";
-    language_.switchedLast = false;
-    language_.existsText = " existe déjà.";
-    language_.overwriteText = "Voulez-vous le remplacer ?";
-    language_.noDotText = "Pas de point dans le nom, SVP,";
-    language_.onlyExtensionsText = "ni d'extension autre que jpg, bmp, gif ou png.";
-    applySavedLanguage();
+    languageSwitch_.startUp();
     addTrayIcon();
     captureFlow_.startUp();
     layoutForScreen();
@@ -255,11 +255,7 @@ void MainWindow::onShown()
 
 // ---- the panel rule, the wheel, keys -------------------------------------------------
 
-void MainWindow::closeAboutAndHelp()
-{
-    aboutPanel->hide();
-    helpPanel->hide();
-}
+void MainWindow::closeAboutAndHelp() { helpAndAbout_.onBackgroundClicked(); }
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {

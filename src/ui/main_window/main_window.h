@@ -10,7 +10,8 @@
 //   errors.cpp           the error box and the guard every handler runs through
 //   save.cpp             the Invert button and the save buffers
 //   print_settings.cpp   the print settings panel as the print panel shows it
-//   language.cpp         the language switch, help and about panels
+//   language.cpp         the captions, the tutorial and the about panel as the
+//                        language switch and the help and about panels give them
 #pragma once
 
 #include <QWidget>
@@ -21,7 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "application/caption_view.h"
 #include "application/capture_flow.h"
+#include "application/help_about.h"
+#include "application/help_about_view.h"
+#include "application/language_switch.h"
 #include "application/print_panel.h"
 #include "application/save_command.h"
 #include "application/main_window_view.h"
@@ -38,7 +43,11 @@ namespace pixalune {
 
 class SelectionOverlay;
 
-class MainWindow : public QWidget, private MainWindowView, private PrintPanelView {
+class MainWindow : public QWidget,
+                   private MainWindowView,
+                   private PrintPanelView,
+                   private CaptionView,
+                   private HelpAboutView {
     Q_OBJECT
 public:
     explicit MainWindow(Platform& platform, QWidget* parent = nullptr);
@@ -162,12 +171,11 @@ public:
     void onPrintClicked() { printPanel_.onPrintClicked(); }
 
     // ---- language, help, about (language.cpp) ------------------------------------------
-    void applySavedLanguage();
-    void onLanguageClicked();
-    void onHelpClicked();
-    void onAboutClicked();
-    void onAboutPanelClicked();        // the panel or one of its texts
-    void onWebsiteClicked();
+    void onLanguageClicked() { languageSwitch_.onLanguageClicked(); }
+    void onHelpClicked() { helpAndAbout_.onHelpClicked(); }
+    void onAboutClicked() { helpAndAbout_.onAboutClicked(); }
+    void onAboutPanelClicked() { helpAndAbout_.onAboutPanelClicked(); }   // the panel or one of its texts
+    void onWebsiteClicked() { helpAndAbout_.onWebsiteClicked(); }
     void layoutAboutPanel();
 
     // Each showing first keeps the window out of the taskbar and the task switcher.
@@ -190,6 +198,8 @@ private:
     CaptureFlow captureFlow_;
     SaveCommand saveCommand_;
     PrintPanel printPanel_;
+    HelpAndAbout helpAndAbout_;
+    LanguageSwitch languageSwitch_;
 
     void createControls();
     void connectHandlers();
@@ -256,6 +266,14 @@ private:
     void selectField(PrintField field) override;
     void focusPrintPanelOkButton() override;
     void focusPrintButton() override;
+
+    // ---- captions, help and about as this window shows them (language.cpp) ------------
+    void setCaption(CaptionItem control, const std::string& text) override;
+    void centreLabel(CaptionItem label) override;
+    void setHelpPanelVisible(bool visible) override;
+    bool helpPanelVisible() override;
+    void showTutorial(std::optional<Language> language) override;
+    void setAboutPanelVisible(bool visible) override;
 };
 
 }  // namespace pixalune

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "application/language_switch.h"
 #include "ui/selection_overlay/band_layer.h"
 #include "ui/widgets/device_pixels.h"
 #include "ui/widgets/front_window.h"
@@ -137,8 +138,7 @@ void SelectionOverlay::startUp(const std::string& languageCode)
     bandLayer_->resetSize(width, height);
     // A window the program may not place covers the output by asking for full screen.
     if (!platform().windowManager().placesWindows()) setWindowState(Qt::WindowFullScreen);
-    const bool french = languageCode == "fr";
-    exitPanel->setCaption(french ? QStringLiteral("Quitter Pixalune") : QStringLiteral("Exit"));
+    setExitPanelCaption(exitPanelCaption(languageCode));
 }
 
 void SelectionOverlay::setVisible(bool visible)
@@ -174,26 +174,24 @@ void SelectionOverlay::showFrozenScreen(Bitmap screenPicture) { frozenScreen->se
 
 const Bitmap& SelectionOverlay::frozenScreenPicture() { return frozenScreen->picture(); }
 
-// Kept whole on the overlay: a host's panel at the top of the screen would otherwise
-// push it above the edge. The overlay counts in the window system's units, which a
-// scaled output makes larger than its pixels.
-void SelectionOverlay::placeExitPanelKeptWhole(Point corner)
+// The overlay counts in the window system's units, which a scaled output makes
+// larger than its pixels.
+Extent SelectionOverlay::areaInUnits()
 {
     Screen& screen = platform().screen();
     const qreal ratio = devicePixelRatioF();
-    const int areaWidth = unitsCovering(screen.width(), ratio);
-    const int areaHeight = unitsCovering(screen.height(), ratio);
-    const int cornerX = unitHolding(corner.x, ratio);
-    const int cornerY = unitHolding(corner.y, ratio);
-    const int left = std::max(0, std::min(cornerX - exitPanel->width(), areaWidth - exitPanel->width()));
-    const int top = std::max(0, std::min(cornerY - exitPanel->height(), areaHeight - exitPanel->height()));
-    exitPanel->move(left, top);
+    return Extent{unitsCovering(screen.width(), ratio), unitsCovering(screen.height(), ratio)};
 }
 
-void SelectionOverlay::placeExitPanelCorner(Point corner)
+Point SelectionOverlay::unitHolding(Point screenPixel)
 {
-    exitPanel->move(corner.x - exitPanel->width(), corner.y - exitPanel->height());
+    const qreal ratio = devicePixelRatioF();
+    return Point{pixalune::unitHolding(screenPixel.x, ratio), pixalune::unitHolding(screenPixel.y, ratio)};
 }
+
+Extent SelectionOverlay::exitPanelSize() { return Extent{exitPanel->width(), exitPanel->height()}; }
+
+void SelectionOverlay::moveExitPanel(Point topLeft) { exitPanel->move(topLeft.x, topLeft.y); }
 
 void SelectionOverlay::setExitPanelVisible(bool visible) { exitPanel->setVisible(visible); }
 

@@ -86,8 +86,10 @@ private:
     void useCrossCursor() override { setCursor(Qt::CrossCursor); }
     void showFrozenScreen(Bitmap screenPicture) override;
     const Bitmap& frozenScreenPicture() override;
-    void placeExitPanelKeptWhole(Point corner) override;
-    void placeExitPanelCorner(Point corner) override;
+    Extent areaInUnits() override;
+    Point unitHolding(Point screenPixel) override;
+    Extent exitPanelSize() override;
+    void moveExitPanel(Point topLeft) override;
     void setExitPanelVisible(bool visible) override;
     bool exitPanelVisible() override;
     void setExitPanelCaption(const std::string& caption) override;
