@@ -32,8 +32,9 @@ PACKAGES=(
   gnome-shell xdg-desktop-portal-gnome gnome-settings-daemon gsettings-desktop-schemas dconf-service
   libglib2.0-bin dbus-bin
   # real KWin, headless, with KDE's portal back end (its screenshot dialogs come with
-  # plasma-workspace), the service cache and the fake-input protocol that drives it
-  kwin-wayland xdg-desktop-portal-kde plasma-workspace qtwayland5 qml-module-qtquick-controls2
+  # plasma-workspace), the service cache and the fake-input protocol that drives it;
+  # Plasma's shell with its panel and system tray (plasma-desktop)
+  kwin-wayland xdg-desktop-portal-kde plasma-workspace plasma-desktop qtwayland5 qml-module-qtquick-controls2
   qml-module-qtquick-layouts qml-module-org-kde-kirigami2 libkf5service-bin plasma-wayland-protocols
   # the Debian 13 tier: a trixie root made from the archive
   debootstrap curl ca-certificates rsync

@@ -50,9 +50,19 @@ NEEDED = {
 }
 
 
-def missing_packages():
-    """The packages the KDE tier lacks on this machine (an empty list when none)."""
-    return [name for name, path in NEEDED.items() if not os.path.exists(path)]
+# Plasma's own shell and its panel with the system tray, for the tray's tests.
+PLASMA_NEEDED = {
+    "plasma-workspace": "/usr/bin/plasmashell",
+    "kded5": "/usr/bin/kded5",
+    "plasma-desktop": "/usr/share/plasma/shells/org.kde.plasma.desktop",
+}
+
+
+def missing_packages(plasma=False):
+    """The packages the KDE tier lacks on this machine (an empty list when none);
+    with `plasma`, those Plasma's shell needs too."""
+    needed = dict(NEEDED, **(PLASMA_NEEDED if plasma else {}))
+    return [name for name, path in needed.items() if not os.path.exists(path)]
 
 
 # Linux key codes the tests press.
@@ -199,6 +209,29 @@ class KdeSession(WaylandSession):
         """KDE finds desktop entries through its service cache, built as a user's
         session does."""
         self.run(["kbuildsycoca5", "--noincremental"], timeout=120)
+
+    def start_plasma(self):
+        """Plasma's shell, its panel with the system tray at the bottom of the screen,
+        as a Plasma session starts it: kded5 (which keeps the tray's register of
+        notification-area items) and plasmashell; once the tray hosts items."""
+        for name, argv in (("kded5", ["kded5"]), ("plasmashell", ["plasmashell", "--no-respawn"])):
+            with open(os.path.join(self.tmp, name + ".log"), "wb") as log:
+                self.spawn(name, argv, env=dict(self.env, QT_QPA_PLATFORM="wayland"), stdout=log,
+                           stderr=subprocess.STDOUT)
+        wait_until(lambda: self.tray_watcher("IsStatusNotifierHostRegistered") == "true", 120,
+                   "Plasma's system tray", interval=0.5)
+
+    def tray_watcher(self, prop):
+        """A property of the tray's register (org.kde.StatusNotifierWatcher), as gdbus
+        prints it, or None while there is none."""
+        try:
+            r = self.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path",
+                          "/StatusNotifierWatcher", "--method", "org.freedesktop.DBus.Properties.Get",
+                          "org.kde.StatusNotifierWatcher", prop], check=False, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        text = r.stdout.decode().strip()
+        return text[2:-3] if r.returncode == 0 and text.startswith("(<") else None
 
     # ---- the hand and the eye ------------------------------------------------
     def _expect(self, word):

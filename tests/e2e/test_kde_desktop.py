@@ -23,6 +23,8 @@ from xsession import wait_until  # noqa: E402
 
 MISSING = missing_packages()
 SKIP_REASON = "KDE tier: not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(MISSING)
+MISSING_PLASMA = missing_packages(plasma=True)
+SKIP_PLASMA = "KDE tier: not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(MISSING_PLASMA)
 
 # The translucent rounded corners of a window frame, at most, in pixels.
 CORNER = 4
@@ -176,6 +178,54 @@ class KdeDesktopTest(unittest.TestCase):
         img = new_clipboard_image(s, previous, timeout=60)
         self.assertIsNone(differing(img, reference))
         self.assertIsNone(s.proc.poll())
+
+def program_icon(screen, top):
+    """The middle of the program's icon (a blue square) below the row `top`, or None."""
+    found = [(x, y) for y in range(top, screen.size[1]) for x in range(screen.size[0])
+             if (lambda r, g, b: b > 200 and r < 80 and g < 80)(*screen.getpixel((x, y)))]
+    if len(found) < 100:
+        return None
+    xs, ys = [p[0] for p in found], [p[1] for p in found]
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+@unittest.skipIf(MISSING_PLASMA, SKIP_PLASMA)
+class PlasmaTrayTest(unittest.TestCase):
+    """Plasma's own shell, its panel at the bottom of the screen with the system tray."""
+
+    PANEL = 64  # the panel's height at most, in pixels
+    TOOLTIP = 150  # the height of the icon's tooltip above the panel, at most
+
+    @classmethod
+    def setUpClass(cls):
+        started = time.monotonic()
+        cls.s = s = KdeSession()
+        s.start()
+        cls.addClassCleanup(s.stop)
+        s.start_plasma()
+        s.proc = s.start_pixalune()
+        print("Plasma and program ready in %.1f s" % (time.monotonic() - started), file=sys.stderr)
+
+    def test_the_icon_in_plasmas_tray_captures_the_screen_and_shows_it(self):
+        s = self.s
+        top = s.height - self.PANEL
+        wait_until(lambda: s.tray_watcher("RegisteredStatusNotifierItems") not in (None, "@as []"), 60,
+                   "the program's item in the tray's register")
+        icon = wait_until(lambda: program_icon(s.stable_screenshot(), top), 60, "the program's icon in the panel",
+                          interval=0.5)
+        s.pointer_move(*icon)
+        reference = s.stable_screenshot()
+        s.click(*icon)
+        img = new_clipboard_image(s, timeout=60)
+        self.assertEqual(img.size, (s.width, s.height))
+        # The screen as it was, above the panel (whose clock may turn a minute) and
+        # the icon's tooltip over it (which shows or not as the pointer rests there).
+        above = (0, 0, s.width, top - self.TOOLTIP)
+        self.assertIsNone(differing(img.crop(above), reference.crop(above)))
+        # And the main window shows it.
+        self.assertTrue(find_picture(s.stable_screenshot(), img.crop((0, 0, 600, 64))))
+        self.assertIsNone(s.proc.poll())
+
 
 if __name__ == "__main__":
     unittest.main()
