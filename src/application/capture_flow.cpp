@@ -12,6 +12,10 @@ namespace {
 
 // The pause after a selection is grabbed, before the window comes back with it.
 constexpr int kAfterSelectionGrabMs = 200;
+// How long a window the program hides may stay on the desktop's pictures: GNOME and
+// KDE take a fraction of a second to compose the screen without it (their closing
+// animations last 150 to 250 ms).
+constexpr int kHiddenWindowLeavesScreenMs = 300;
 // Minimize leaves a black picture this much smaller than the scroll box on each side.
 constexpr int kMinimizedImageMargin = 5;
 
@@ -93,6 +97,10 @@ void CaptureFlow::onSelectionClicked()
     if (platform_.screen().grabsThroughDesktop() && !freshFreeze_) {
         try {
             const RunningCapture running(capturesRunning_);
+            // The desktop pictures the screen as it last composed it, and a closing
+            // window fades out first: the window just hidden is given the time to leave.
+            platform_.process().flushDisplay();
+            platform_.process().sleep(kHiddenWindowLeavesScreenMs);
             overlay().showFrozenScreen(GrabWholeScreen(platform_.screen(), false));
             freshFreeze_ = true;
         } catch (...) {

@@ -342,6 +342,26 @@ TEST_F(CaptureFlowTest, Drag_Release_CutsFromTheFrozenScreen_WhereTheDesktopTake
     EXPECT_EQ(fake.clipboardPicture, CutSelection(frozen, Point{5, 6}, Point{20, 15}));
 }
 
+// The main window, hidden by the click, must be gone from the desktop's picture: its
+// hiding is sent and given time to leave the screen before the picture is asked for.
+TEST_F(CaptureFlowTest, Selection_WhereTheDesktopTakesTheGrabs_FreezesOnlyOnceTheWindowHasLeft)
+{
+    fake.desktopTakesGrabs = true;
+    apply(Event::Print);
+    fake.sleeps.clear();
+    const int flushesBefore = fake.displayFlushes;
+    int grabs = 0;
+    fake.onGrab = [&](const Rect&) {
+        ++grabs;
+        EXPECT_FALSE(mainView.visible);
+        EXPECT_GT(fake.displayFlushes, flushesBefore);
+        EXPECT_EQ(fake.sleeps, (std::vector<int>{300}));
+    };
+    apply(Event::Selection);
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(overlay.frozen, fake.screenPixels);
+}
+
 TEST_F(CaptureFlowTest, Drag_ReleaseWithoutAnArea_GrabsNothing)
 {
     const struct {

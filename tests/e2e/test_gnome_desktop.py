@@ -1,7 +1,8 @@
 """The whole program on a real GNOME Shell (headless, software rendering), as a new
 user meets it: the desktop's question before the first capture, answered Allow in one
 session and Deny in another; then, allowed, the whole screen, the main window's
-picture and Print through a custom shortcut of the desktop's own settings, each held
+picture, Print through a custom shortcut of the desktop's own settings and a
+selection (from the capture command and from the Selection button), each held
 against the shell's own screenshot; and the capture command answered at once while
 one of the program's message boxes is open."""
 import os
@@ -19,6 +20,9 @@ MISSING = missing_packages()
 SKIP_REASON = "GNOME Shell tier: not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(MISSING)
 
 REFUSED = "Le bureau a refusé la capture d'écran"
+# Where the main window's buttons are, from the top-left corner of its picture.
+SELECTION_BUTTON = (953, 157)
+MINIMIZE_BUTTON = (951, 562)
 
 
 def find_picture(screen, picture, width=200, height=64):
@@ -144,6 +148,48 @@ class AllowedTest(unittest.TestCase):
         img = clipboard_after_capture(s, before, previous)
         self.assertIsNone(differing(img, before))
         self.assertIsNone(s.proc.poll())
+        self.__class__.last = img
+
+    def select(self, start, end, answers, answered):
+        """Once the portal's picture has come, the live screen is changed (the known
+        picture closed): what shows it from then on is the overlay's frozen copy,
+        which must be the screen as it was without the program's windows. A drag
+        from `start` to `end` then holds exactly that rectangle of it."""
+        s = self.s
+        wait_until(lambda: answers() > answered, 60, "the portal's picture")
+        s.end(s.pattern)
+        wait_until(lambda: s.screenshot().tobytes() == s.bare.tobytes(), 30,
+                   "the overlay showing the frozen screen, without the program's windows", interval=0.2)
+        s.drag(start, end)
+        box = (min(start[0], end[0]), min(start[1], end[1]), max(start[0], end[0]), max(start[1], end[1]))
+        want = s.bare.crop(box)
+        img = clipboard_after_capture(s, want, self.last)
+        self.assertEqual(img.size, want.size)
+        self.assertIsNone(differing(img, want))
+        self.__class__.last = img
+
+    def test_4_selection_from_the_hidden_program_is_the_dragged_rectangle_of_the_frozen_screen(self):
+        s = self.s
+        x, y = shown_in_main_window(s, self.last)
+        s.click(x + MINIMIZE_BUTTON[0], y + MINIMIZE_BUTTON[1])
+        wait_until(lambda: s.screenshot().tobytes() == s.bare.tobytes(), 30, "the program hidden")
+        s.answers = s.watch_portal_answers()
+        answered = s.answers()
+        command = capture_command(s, "selection")
+        self.select((500, 300), (140, 90), s.answers, answered)
+        self.assertEqual(finished(command, 30), (0, ""))
+
+    def test_5_the_selection_button_freezes_the_screen_without_the_main_window(self):
+        s = self.s
+        s.pattern = s.show_pattern()
+        s.bare = s.stable_screenshot()
+        # The main window, behind the known picture now, comes forward as a user
+        # brings it: Alt+Tab.
+        s.press_key("Tab", modifiers=("Alt",))
+        x, y = shown_in_main_window(s, self.last)
+        answered = s.answers()
+        s.click(x + SELECTION_BUTTON[0], y + SELECTION_BUTTON[1])
+        self.select((700, 600), (300, 250), s.answers, answered)
 
 
 @unittest.skipIf(MISSING, SKIP_REASON)
