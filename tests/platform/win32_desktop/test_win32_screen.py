@@ -66,6 +66,31 @@ class Win32ScreenTest(unittest.TestCase):
         for box in ((0, 0, WIDTH, top), (0, top + h, WIDTH, HEIGHT), (0, top, left, top + h),
                     (left + w, top, WIDTH, top + h)):
             self.assertEqual(differing(without_pointer.crop(box), with_pointer.crop(box)), 0, box)
+    def test_the_window_in_front_is_cut_at_its_frame(self):
+        unix, windows = self.desktop.path("window.ppm")
+        probe = self.desktop.start_probe("frame", windows)
+        try:
+            words = self.desktop.read_line(probe, 60).split()
+            self.assertEqual(words[0], "frame", words)
+            left, top, right, bottom = [int(v) for v in words[1:]]
+            session = self.desktop.session
+            window = session.find_windows(name="Pixalune framed probe", visible=True)[0]
+            # DWM does not answer under Wine: the frame is Wine's window rectangle, which
+            # holds the window's own area as the X server places it (its frame drawn by
+            # the window manager is Wine's guess, not the X frame: only a real Windows
+            # shows DWM's visible frame).
+            cx, cy, cw, ch = session.window_geometry(window)
+            self.assertTrue(left <= cx and cx + cw <= right and top <= cy and cy + ch <= bottom,
+                            ((left, top, right, bottom), (cx, cy, cw, ch)))
+            fx, fy, fw, fh = left, top, right - left, bottom - top
+            root = self.root()
+            with Image.open(unix) as image:
+                picture = image.convert("RGB")
+            self.assertEqual(picture.size, (fw, fh))
+            self.assertEqual(differing(picture, root.crop((fx, fy, fx + fw, fy + fh))), 0)
+        finally:
+            self.assertEqual(self.desktop.stop_probe(probe), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -254,6 +254,49 @@ int hotkeysCommand()
     return 0;
 }
 
+// A framed window of its own in front: the frame the screen reports for the window
+// in front, and the window's picture as Alt+Print takes it, written where the test
+// reads it; then it waits for a line on standard input.
+int frameCommand(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = plainWindowProcedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = ::CreateSolidBrush(RGB(0xE0, 0xC0, 0x20));
+    windowClass.lpszClassName = L"PixaluneFramedWindow";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Pixalune framed probe",
+                                    WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 90, 260, 180, nullptr, nullptr,
+                                    windowClass.hInstance, nullptr);
+    if (!window) return 1;
+    ::SetForegroundWindow(window);
+    if (!pumpUntil([window] { return ::GetForegroundWindow() == window; }, 20000)) {
+        say("not in front");
+        return 1;
+    }
+    // Until the window manager has framed it and the frame stays put.
+    RECT last{};
+    int steady = 0;
+    pumpUntil([&] {
+        RECT now{};
+        ::GetWindowRect(window, &now);
+        steady = std::memcmp(&now, &last, sizeof now) == 0 ? steady + 1 : 0;
+        last = now;
+        return steady >= 10;
+    }, 10000);
+    Win32Screen screen;
+    const auto frame = screen.foregroundWindowFrame();
+    if (!frame) return 1;
+    const bool written = writePpm(GrabForegroundWindow(screen, false).bitmap, argv[2]);
+    say("frame %d %d %d %d", frame->left, frame->top, frame->right, frame->bottom);
+    char line[8];
+    std::fgets(line, sizeof line, stdin);
+    ::DestroyWindow(window);
+    return written ? 0 : 1;
+}
+
 // The running copy's end of the capture command: each request reported, then
 // answered as the test expects of each word (screen done, window failed with the
 // clipboard's message, selection left for the listener to answer).
@@ -324,6 +367,7 @@ int main(int argc, char** argv)
     if (command == "resident") status = residentCommand();
     if (command == "hotkeys") status = hotkeysCommand();
     if (command == "taskbar-created") status = taskbarCreatedCommand();
+    if (command == "frame") status = frameCommand(argc, argv);
     if (command == "listen") status = listenCommand();
     if (command == "capture") status = captureCommand(argc, argv);
     if (command == "raw-request") status = rawRequestCommand(argc, argv);
