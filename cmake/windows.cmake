@@ -9,7 +9,7 @@ enable_language(RC)
 file(GLOB_RECURSE PIXALUNE_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp src/platform/win32/*.h)
 add_library(pixalune_platform_win32 STATIC ${PIXALUNE_WIN32_SOURCES}
   src/platform/capture_command/capture_command.cpp src/platform/capture_command/protocol.cpp)
-target_link_libraries(pixalune_platform_win32 PUBLIC pixalune_core shell32 ole32 user32 gdi32 dwmapi advapi32)
+target_link_libraries(pixalune_platform_win32 PUBLIC pixalune_core shell32 ole32 user32 gdi32 dwmapi advapi32 comdlg32)
 
 # The program entry's parts that need no window: the command line and the capture
 # command's client (through the pipe).

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,7 +15,9 @@
 #include "errors/errors.h"
 #include "output/win32/wide_path.h"
 #include "platform/win32/capture_pipe.h"
+#include "output/save_rules.h"
 #include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_tray.h"
 #include "platform/win32/win32_screen.h"
@@ -297,6 +300,103 @@ int frameCommand(int argc, char** argv)
     return written ? 0 : 1;
 }
 
+// The dialog of this process titled `title` once it shows, within 30 s.
+HWND waitForDialog(const wchar_t* title)
+{
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !dialog; ++i) {
+        dialog = ::FindWindowW(L"#32770", title);
+        DWORD owner = 0;
+        if (dialog) ::GetWindowThreadProcessId(dialog, &owner);
+        if (owner != ::GetCurrentProcessId()) dialog = nullptr;
+        if (!dialog) ::Sleep(50);
+    }
+    return dialog;
+}
+
+std::string controlText(HWND dialog, int id)
+{
+    wchar_t text[256] = {};
+    ::GetDlgItemTextW(dialog, id, text, 255);
+    return utf8FromWide(text);
+}
+
+// A message box of the given kind and buttons: its buttons' texts once it shows,
+// then the answer the test gave it through X.
+int messageCommand(int argc, char** argv)
+{
+    if (argc < 4) return 2;
+    const std::string kind = argv[2];
+    const MessageKind messageKind = kind == "error"          ? MessageKind::Error
+                                    : kind == "warning"      ? MessageKind::Warning
+                                    : kind == "confirmation" ? MessageKind::Confirmation
+                                                             : MessageKind::Information;
+    const bool yesNo = std::strcmp(argv[3], "yesno") == 0;
+    const wchar_t* title = messageKind == MessageKind::Error          ? L"Erreur"
+                           : messageKind == MessageKind::Warning      ? L"Avertissement"
+                           : messageKind == MessageKind::Confirmation ? L"Confirmation"
+                                                                      : L"Information";
+    std::thread watcher([title] {
+        HWND box = waitForDialog(title);
+        if (!box) {
+            say("no box");
+            return;
+        }
+        say("box %s|%s|%s", controlText(box, IDOK).c_str(), controlText(box, IDYES).c_str(),
+            controlText(box, IDNO).c_str());
+    });
+    Win32Dialogs dialogs;
+    const MessageAnswer answer = dialogs.showMessage("Écrire où ? é à ç", messageKind,
+                                                     yesNo ? MessageButtons::YesNo : MessageButtons::Ok);
+    watcher.join();
+    say("answer %s", answer == MessageAnswer::Yes ? "yes" : answer == MessageAnswer::No ? "no" : "ok");
+    return 0;
+}
+
+// The save dialog on the Save command's filters, starting at filter `argv[3]` with
+// the name `argv[2]`: the filters it lists once it shows; then its OK or Cancel
+// button is pressed (`argv[4]`: accept or cancel), and what it gave is reported.
+int saveDialogCommand(int argc, char** argv)
+{
+    if (argc < 5) return 2;
+    const WPARAM button = std::strcmp(argv[4], "accept") == 0 ? IDOK : IDCANCEL;
+    std::thread watcher([button] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 600 && !dialog; ++i) {
+            dialog = ::FindWindowW(L"#32770", nullptr);
+            DWORD owner = 0;
+            if (dialog) ::GetWindowThreadProcessId(dialog, &owner);
+            if (owner != ::GetCurrentProcessId() || !::IsWindowVisible(dialog)) dialog = nullptr;
+            if (!dialog) ::Sleep(50);
+        }
+        if (!dialog) {
+            say("no dialog");
+            return;
+        }
+        // The file-type list of the Explorer-style dialog (cmb1).
+        HWND types = ::GetDlgItem(dialog, 0x470);
+        std::string listed;
+        const LRESULT count = types ? ::SendMessageW(types, CB_GETCOUNT, 0, 0) : 0;
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t item[128] = {};
+            if (::SendMessageW(types, CB_GETLBTEXTLEN, i, 0) < 127) ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+            listed += (i ? "|" : "") + utf8FromWide(item);
+        }
+        say("filters %s", listed.c_str());
+        ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog, static_cast<int>(button))));
+    });
+    Win32Dialogs dialogs;
+    SaveDialogSettings settings{argv[2], std::atoi(argv[3]), SaveDialogFilter};
+    const bool chosen = dialogs.runSaveDialog(settings);
+    watcher.join();
+    if (chosen)
+        say("chosen %d %s", settings.filterIndex, settings.fileName.c_str());
+    else
+        say("cancelled");
+    return 0;
+}
+
 // The running copy's end of the capture command: each request reported, then
 // answered as the test expects of each word (screen done, window failed with the
 // clipboard's message, selection left for the listener to answer).
@@ -368,6 +468,8 @@ int main(int argc, char** argv)
     if (command == "hotkeys") status = hotkeysCommand();
     if (command == "taskbar-created") status = taskbarCreatedCommand();
     if (command == "frame") status = frameCommand(argc, argv);
+    if (command == "message") status = messageCommand(argc, argv);
+    if (command == "save-dialog") status = saveDialogCommand(argc, argv);
     if (command == "listen") status = listenCommand();
     if (command == "capture") status = captureCommand(argc, argv);
     if (command == "raw-request") status = rawRequestCommand(argc, argv);
