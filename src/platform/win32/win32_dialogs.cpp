@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <objbase.h>
 
 #include <vector>
 
@@ -109,7 +110,11 @@ bool Win32Dialogs::runSaveDialog(SaveDialogSettings& settings)
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-    if (!::GetSaveFileNameW(&dialog)) return false;
+    // The Explorer-style dialog lists folders through the shell's COM objects.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const BOOL confirmed = ::GetSaveFileNameW(&dialog);
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    if (!confirmed) return false;
     settings.fileName = utf8FromWide(name.data());
     settings.filterIndex = static_cast<int>(dialog.nFilterIndex);
     return true;
