@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -268,10 +269,13 @@ TEST(FileSink, GatheredPiecesLandInOrder)
         sink.writeGathered(pieces.data(), pieces.size());
         sink.write("yz", 2);
     });
-    std::vector<std::uint8_t> expected = {'a', 'b'};
-    expected.insert(expected.end(), data.begin(), data.end());
-    expected.push_back('y');
-    expected.push_back('z');
+    // Sized once: g++ 14 warns falsely about a byte pushed past a reallocated insert.
+    std::vector<std::uint8_t> expected(2 + data.size() + 2);
+    expected[0] = 'a';
+    expected[1] = 'b';
+    std::copy(data.begin(), data.end(), expected.begin() + 2);
+    expected[expected.size() - 2] = 'y';
+    expected[expected.size() - 1] = 'z';
     EXPECT_EQ(readFile(dir.path("g.bin")), expected);
 }
 

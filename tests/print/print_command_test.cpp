@@ -1,6 +1,7 @@
 // The Print command on the fake platform with the recording printer.
 #include <QApplication>
 
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ protected:
     void showWindow()
     {
         window->show();
-        QApplication::setActiveWindow(window.get());
-        QApplication::processEvents();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void print() { window->guarded([&] { window->onPrintClicked(); }); }
     std::vector<std::string> dialogTexts()

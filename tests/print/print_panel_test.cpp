@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ protected:
     void showActive()
     {
         window->show();
-        QApplication::setActiveWindow(window.get());
-        QApplication::processEvents();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     bool panelOpen() { return !window->printSettingsPanel->isHidden(); }
