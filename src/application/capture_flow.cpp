@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "application/command_start.h"
+#include "application/key_codes.h"
 #include "capture/grabber.h"
 
 namespace pixalune {
@@ -286,6 +287,11 @@ void CaptureFlow::returnToMainWindow()
     freshFreeze_ = false;
     main_.showAndActivate();
     overlay().hideWindow();
+}
+
+void CaptureFlow::onOverlayKey(int key)
+{
+    if (key == kEscape) onOverlayEscape();
 }
 
 void CaptureFlow::onExitPanelClicked()

@@ -59,6 +59,8 @@ public:
     void onOverlayMove(Point p);
     void onOverlayRelease(Point p);
     void onOverlayEscape();
+    // A key on the overlay: Escape as above, any other does nothing.
+    void onOverlayKey(int key);
     void onExitPanelClicked();
 
 private:

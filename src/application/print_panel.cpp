@@ -1,6 +1,7 @@
 #include "application/print_panel.h"
 
 #include "application/command_start.h"
+#include "application/key_codes.h"
 #include "print/int_conversion.h"
 #include "print/print_geometry.h"
 
@@ -70,6 +71,11 @@ void PrintPanel::rememberFieldTexts()
     settings_.leftMarginText = view_.fieldText(PrintField::LeftMargin);
     settings_.topMarginText = view_.fieldText(PrintField::TopMargin);
     settings_.zoomText = view_.fieldText(PrintField::Zoom);
+}
+
+void PrintPanel::onKey(int key)
+{
+    if (key == kEscape) onEscape();
 }
 
 void PrintPanel::onEscape()

@@ -29,6 +29,8 @@ public:
     // Escape anywhere in the main window: the panels close, the fields show what
     // they showed when the panel opened.
     void onEscape();
+    // A key the main window saw first: Escape closes the panel as above.
+    void onKey(int key);
     void onPrintClicked();
 
 private:

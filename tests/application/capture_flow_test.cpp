@@ -6,6 +6,7 @@
 
 #include "application/capture_flow.h"
 #include "application/flow_scene.h"
+#include "application/key_codes.h"
 #include "capture/grabber.h"
 #include "support/fake_platform.h"
 
@@ -51,7 +52,7 @@ protected:
         case Event::Press: flow.onOverlayPress(kPressAt); break;
         case Event::Move: flow.onOverlayMove(kMoveTo); break;
         case Event::Release: flow.onOverlayRelease(kMoveTo); break;
-        case Event::Escape: flow.onOverlayEscape(); break;
+        case Event::Escape: flow.onOverlayKey(kEscape); break;
         }
     }
     void apply(std::initializer_list<Event> events)
@@ -521,6 +522,30 @@ TEST_F(CaptureFlowTest, ExitPanel_EndsTheProgram_OnlyWhileItIsShown)
     apply(Event::TrayRight);
     flow.onExitPanelClicked();
     EXPECT_TRUE(mainView.ended);
+}
+
+// Only Escape acts on the overlay: Return, space, a letter and Qt's own code for
+// Escape leave every state as it was.
+TEST_F(CaptureFlowTest, OtherKeysOnTheOverlay_ChangeNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<Event> before;
+        CaptureState state;
+    } cases[] = {
+        {"exit panel", {Event::TrayRight}, CaptureState::Idle},
+        {"awaiting a press", {Event::TrayLeft, Event::Selection}, CaptureState::AwaitingPress},
+        {"dragging", {Event::TrayLeft, Event::Selection, Event::Press, Event::Move}, CaptureState::Dragging},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Event e : c.before) apply(e);
+        for (int key : {13, 32, 65, 0x01000000}) flow.onOverlayKey(key);
+        EXPECT_EQ(flow.state(), c.state);
+        EXPECT_TRUE(overlay.visible);
+        apply(Event::Escape);
+        EXPECT_FALSE(overlay.visible);
+    }
 }
 
 // ---- Minimize -----------------------------------------------------------------------------

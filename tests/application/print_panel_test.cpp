@@ -4,6 +4,7 @@
 
 #include "application/capture_flow.h"
 #include "application/flow_scene.h"
+#include "application/key_codes.h"
 #include "application/print_panel.h"
 #include "support/fake_platform.h"
 
@@ -68,7 +69,7 @@ TEST_F(PrintPanelTest, Escape_RestoresTheFieldsAndUnlocksTheCommands)
         }
         view.fields = {{PrintField::LeftMargin, "99"}, {PrintField::TopMargin, "98"}, {PrintField::Zoom, "97"}};
         mainView.aboutVisible = mainView.helpVisible = true;
-        panel.onEscape();
+        panel.onKey(kEscape);
         EXPECT_EQ(view.fields[PrintField::LeftMargin], c.left);
         EXPECT_EQ(view.fields[PrintField::TopMargin], c.top);
         EXPECT_EQ(view.fields[PrintField::Zoom], c.zoom);
@@ -78,6 +79,16 @@ TEST_F(PrintPanelTest, Escape_RestoresTheFieldsAndUnlocksTheCommands)
         EXPECT_FALSE(mainView.aboutVisible);
         EXPECT_FALSE(mainView.helpVisible);
     }
+}
+
+TEST_F(PrintPanelTest, OtherKeys_LeaveThePanelOpen_WithWhatTheFieldsShow)
+{
+    panel.onPrintSettingsClicked();
+    view.fields[PrintField::Zoom] = "55";
+    for (int key : {13, 32, 65, 0x01000000}) panel.onKey(key);
+    EXPECT_TRUE(view.panelVisible);
+    EXPECT_FALSE(view.commandButtonsEnabled);
+    EXPECT_EQ(view.fields[PrintField::Zoom], "55");
 }
 
 struct OkCase {

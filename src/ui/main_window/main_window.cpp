@@ -18,6 +18,7 @@
 #include "application/command_start.h"
 #include "layout/layout.h"
 #include "ui/main_window/appearance.h"
+#include "ui/widgets/key_codes.h"
 #include "ui/widgets/pictures.h"
 
 #ifndef PIXALUNE_WEBSITE
@@ -292,7 +293,7 @@ void MainWindow::wheelEvent(QWheelEvent* event)
 
 void MainWindow::onKey(int key)
 {
-    if (key == Qt::Key_Escape) onEscape();
+    printPanel_.onKey(layerKeyCode(key));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

@@ -121,7 +121,7 @@ public:
     void onShown();
     void closeAboutAndHelp();          // a click on the background or a passive control
     void onWheel(int delta);           // accumulated wheel units, + toward the user
-    void onKey(int key);
+    void onKey(int key);               // a Qt key code
     // The screen has changed size: the start-up layout again, for the new size.
     void onScreenSizeChanged();
 

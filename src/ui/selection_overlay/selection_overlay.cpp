@@ -9,12 +9,12 @@
 #include "ui/selection_overlay/band_layer.h"
 #include "ui/widgets/device_pixels.h"
 #include "ui/widgets/front_window.h"
+#include "ui/widgets/key_codes.h"
 
 namespace pixalune {
 
 namespace {
 
-constexpr int kEscape = 27;
 const QColor kPanelFace{0xDF, 0xEB, 0xFF};
 const QColor kPanelText{0x00, 0x00, 0xFF};
 
@@ -161,7 +161,7 @@ void SelectionOverlay::onPainted() { bringApplicationToFront(); }
 
 void SelectionOverlay::onKey(int key)
 {
-    if (key == kEscape) flow_.onOverlayEscape();
+    flow_.onOverlayKey(key);
 }
 
 void SelectionOverlay::onExitPanelClicked() { flow_.onExitPanelClicked(); }
@@ -212,7 +212,7 @@ void SelectionOverlay::paintEvent(QPaintEvent* event)
 
 void SelectionOverlay::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key() == Qt::Key_Escape ? kEscape : event->key();
+    const int key = layerKeyCode(event->key());
     guarded([=, this] { onKey(key); });
     event->accept();
 }
