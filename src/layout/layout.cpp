@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 
 namespace pixalune {
 
@@ -184,11 +185,12 @@ WindowLayout startupLayout(int screenHeight, int frameWidth)
         l.fontPoints = c.fontPixels ? scaleFontPoints(pixelsToPoints(c.fontPixels), m, d) : 0;
         out.controls.push_back(l);
     }
+    // A name the table lacks is the program's own fault: it stops here rather than
+    // placing a control nobody sees and sharing that geometry with the next lookup.
     auto at = [&](std::string_view name) -> Geometry& {
         for (auto& c : out.controls)
             if (c.name == name) return c.geometry;
-        static Geometry none;
-        return none;
+        throw std::logic_error("a control missing from the design table: " + std::string(name));
     };
     const Geometry sb = at("ScrollBox1");
     at("Image3") = bannerGeometry(sb.width, sb.height, at("Image3"));
