@@ -111,6 +111,8 @@ class KdeSession(WaylandSession):
         try:
             proc = self.spawn("kwin", [kwin, "--virtual", "--width", str(self.width), "--height", str(self.height),
                                        "--socket", DISPLAY_NAME, "--no-lockscreen"],
+                              # Its scripts' print() lines in its log: how it tells its windows.
+                              env=dict(self.env, QT_LOGGING_RULES="kwin_scripting.debug=true"),
                               group=True, stdout=log, stderr=subprocess.STDOUT)
         finally:
             log.close()
@@ -232,6 +234,33 @@ class KdeSession(WaylandSession):
             return None
         text = r.stdout.decode().strip()
         return text[2:-3] if r.returncode == 0 and text.startswith("(<") else None
+
+    def active_frame(self):
+        """The active window's frame as KWin places it, (left, top, width, height),
+        and its title: asked through a KWin script of one line."""
+        self.scripts = getattr(self, "scripts", 0) + 1
+        token = "pixalune-frame-%d" % self.scripts
+        path = os.path.join(self.tmp, token + ".js")
+        with open(path, "w") as f:
+            f.write('var c = workspace.activeClient; var g = c ? c.frameGeometry : null;\n'
+                    'print("%s " + (c ? [g.x, g.y, g.width, g.height, c.caption].join(" ") : "none"));\n' % token)
+        os.chmod(path, 0o644)
+        for method, args in (("loadScript", [path, token]), ("start", [])):
+            self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                      "--method", "org.kde.kwin.Scripting." + method] + args, timeout=20)
+
+        def answer():
+            for line in self.compositor_log().splitlines():
+                if line.startswith("js: %s " % token):
+                    return line.split(" ", 2)[2]
+            return None
+        text = wait_until(answer, 30, "KWin's script to answer")
+        self.run(["gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+                  "--method", "org.kde.kwin.Scripting.unloadScript", token], timeout=20)
+        if text == "none":
+            return None, None
+        fields = text.split(" ", 4)
+        return tuple(int(v) for v in fields[:4]), fields[4] if len(fields) > 4 else ""
 
     # ---- the hand and the eye ------------------------------------------------
     def _expect(self, word):

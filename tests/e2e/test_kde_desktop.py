@@ -114,6 +114,8 @@ class KdeDesktopTest(unittest.TestCase):
         self.assertEqual(len(places), 1, places)
         left, top = places[0][0] - CORNER, places[0][1] - CORNER
         right, bottom = left + width, top + height
+        # Exactly the frame KWin gives the program's window: no more, no less.
+        self.assertEqual(s.active_frame(), ((left, top, width, height), "Pixalune"))
         inner_x, inner_y = shown_in_main_window(s, self.first)
         self.assertTrue(left <= inner_x and top < inner_y and inner_x + 600 <= right and inner_y + 400 <= bottom,
                         ((left, top, right, bottom), (inner_x, inner_y)))
