@@ -1,6 +1,6 @@
 """The whole program on a real GNOME Shell (headless, software rendering), as a new
 user meets it: the desktop's question before the first capture, answered Allow in one
-session and Deny in another; then, allowed, the whole screen, the main window's
+session and Deny in another; a window chosen in the desktop's own dialog; then, allowed, the whole screen, the main window's
 picture, Print through a custom shortcut of the desktop's own settings and a
 selection (from the capture command and from the Selection button), each held
 against the shell's own screenshot; and the capture command answered at once while
@@ -14,12 +14,17 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gnomesession import GnomeSession, missing_packages  # noqa: E402
 from test_wayland_program import differing, new_clipboard_image, read_all  # noqa: E402
-from xsession import wait_until  # noqa: E402
+from xsession import E2E_TOOL, wait_until  # noqa: E402
 
 MISSING = missing_packages()
 SKIP_REASON = "GNOME Shell tier: not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(MISSING)
 
 REFUSED = "Le bureau a refusé la capture d'écran"
+# The buttons of GNOME's screenshot dialog, on a 1280x1024 screen.
+TAKE_SCREENSHOT = (799, 350)
+SHARE = (842, 350)
+OPTIONS = (740, 350)
+TOP_BAR = 36   # the shell's top bar and a little more
 # Where the main window's buttons are, from the top-left corner of its picture.
 SELECTION_BUTTON = (953, 157)
 MINIMIZE_BUTTON = (951, 562)
@@ -190,6 +195,76 @@ class AllowedTest(unittest.TestCase):
         answered = s.answers()
         s.click(x + SELECTION_BUTTON[0], y + SELECTION_BUTTON[1])
         self.select((700, 600), (300, 250), s.answers, answered)
+
+
+def without_rounded_corners(picture, size=3):
+    """A copy with the corners' few pixels blackened: the frame a program draws has
+    rounded corners, part transparent, which the screen shows blended with what lies
+    behind and the desktop's picture of the window alone does not."""
+    picture = picture.copy()
+    w, h = picture.size
+    for dy in range(size):
+        for dx in range(size - dy):
+            for x, y in ((dx, dy), (w - 1 - dx, dy), (dx, h - 1 - dy), (w - 1 - dx, h - 1 - dy)):
+                picture.putpixel((x, y), (0, 0, 0))
+    return picture
+
+
+def preview_shown(screen):
+    """The dialog's second step: its blue button is Share, with Options beside it
+    where the first step's wider Take Screenshot button was blue."""
+    def blue(p):
+        return p[2] > 180 and p[0] < 120
+    return blue(screen.getpixel(SHARE)) and not blue(screen.getpixel(OPTIONS))
+
+
+@unittest.skipIf(MISSING, SKIP_REASON)
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Desktop.open(cls)
+        cls.s.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.impl.portal.PermissionStore",
+                   "--object-path", "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                   "org.freedesktop.impl.portal.PermissionStore.SetPermission", "screenshot", "true",
+                   "screenshot", "", "['yes']"])
+
+    def test_the_window_chosen_in_the_desktops_dialog_is_captured(self):
+        s = self.s
+        shown = s.stable_screenshot()
+        chosen = s.spawn("chosen", [s._copy_tool(E2E_TOOL, "e2e-tool"), "pattern", "--title", "chosen",
+                                    "--geometry", "500x400+0+0"], env=dict(s.env, QT_QPA_PLATFORM="wayland"))
+        s.wait_for_change(shown, what="the window to choose")
+        # Where it shows, below the shell's top bar (which names the program in front).
+        below_bar = (0, TOP_BAR, s.width, s.height)
+        left, top, right, bottom = differing(s.stable_screenshot().crop(below_bar), shown.crop(below_bar))
+        top, bottom = top + TOP_BAR, bottom + TOP_BAR
+        # The window the user means is the one in front: a click on its title makes it so.
+        s.click((left + right) // 2, top + 8)
+        before = s.stable_screenshot()
+        command = capture_command(s, "window")
+        dialog = s.wait_for_change(before, what="the desktop's dialog")
+        # "Grab the current window" (the one in front before the dialog), "Take
+        # Screenshot", then "Share" under the preview, as a user answers it.
+        s.press_key("Down")
+        s.wait_for_change(dialog, what="the second choice ticked")
+        s.click(*TAKE_SCREENSHOT)
+        wait_until(lambda: preview_shown(s.screenshot()), 60, "the dialog's preview", interval=0.2)
+        s.click(*SHARE)
+        self.assertEqual(finished(command, 60), (0, ""))
+        # The chosen window goes, so that only the main window shows a part of it.
+        s.end(chosen)
+        inside = before.crop((left + 20, top + 60, left + 220, top + 124))
+        img = clipboard_after_capture(s, inside)
+        # The whole window as the shell showed it, pixel for pixel, and nothing else.
+        self.assertGreaterEqual(img.size, (500, 400))
+        places = find_picture(before, img.crop((0, 4, img.size[0], img.size[1])))
+        self.assertEqual(len(places), 1, places)
+        x, y = places[0][0], places[0][1] - 4
+        self.assertIsNone(differing(without_rounded_corners(img),
+                                    without_rounded_corners(before.crop((x, y, x + img.size[0], y + img.size[1])))))
+        self.assertTrue(left <= x < x + img.size[0] <= right and top - 8 <= y < y + img.size[1] <= bottom,
+                        ((x, y) + img.size, (left, top, right, bottom)))
+        wait_until(lambda: not s.home_pictures(), 20, "the portal's file to be removed")
 
 
 @unittest.skipIf(MISSING, SKIP_REASON)
