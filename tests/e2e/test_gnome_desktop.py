@@ -242,7 +242,11 @@ class WindowTest(unittest.TestCase):
         s.click((left + right) // 2, top + 8)
         before = s.stable_screenshot()
         command = capture_command(s, "window")
-        dialog = s.wait_for_change(before, what="the desktop's dialog")
+        # A command that ends before any dialog shows says why in its answer.
+        wait_until(lambda: command.poll() is not None or s.screenshot().tobytes() != before.tobytes(),
+                   60, "the desktop's dialog", interval=0.2)
+        self.assertIsNone(command.poll(), read_all(command.output))
+        dialog = s.stable_screenshot()
         # "Grab the current window" (the one in front before the dialog), "Take
         # Screenshot", then "Share" under the preview, as a user answers it.
         s.press_key("Down")
