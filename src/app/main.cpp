@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/platform_choice.h"
 #include "app/quick_answers.h"
+#include "app/single_instance_message.h"
 #include "errors/errors.h"
 #include "i18n/language_setting.h"
 #include "platform/capture_command/protocol.h"
@@ -25,13 +26,6 @@
 #include "ui/widgets/pictures.h"
 
 namespace {
-
-const char* const kSingleInstanceMessage =
-    "Pixalune est déjà lancé !\r\n"
-    "Cliquer sur son icône dans la barre des tâches.\r\n"
-    "\r\n"
-    "Pixalune is already running !\r\n"
-    "Click on its icon in the systray.";
 
 // The running copy shows its window at once; a loaded machine may take seconds.
 constexpr int kShowRequestConnectMs = 5000;
@@ -149,7 +143,7 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtFrench);
 
     if (!platform->process().acquireInstanceLock("MonMutexProject1")) {
-        platform->dialogs().showMessage(kSingleInstanceMessage, MessageKind::Information, MessageButtons::Ok);
+        platform->dialogs().showMessage(pixalune::kSingleInstanceMessage, MessageKind::Information, MessageButtons::Ok);
         if (!platform->tray().hostAvailable()) bringRunningCopyForward();
         return 0;
     }

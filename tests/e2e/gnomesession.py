@@ -176,15 +176,6 @@ class GnomeSession(WaylandSession):
     def pointer_release(self, button="button1"):
         self._command("release")
 
-    def drag(self, start, end, steps=8):
-        """The left button pressed at `start`, moved in steps to `end`, released there."""
-        self.pointer_move(*start)
-        self.pointer_press()
-        for i in range(1, steps + 1):
-            self.pointer_move(start[0] + (end[0] - start[0]) * i // steps,
-                              start[1] + (end[1] - start[1]) * i // steps)
-        self.pointer_release()
-
     def screenshot(self):
         """The whole screen as the shell itself pictures it, a PIL RGB image."""
         self.shots += 1

@@ -286,20 +286,6 @@ class KdeSession(WaylandSession):
     def pointer_release(self, button="button1"):
         self._command("release")
 
-    def drag(self, start, end, steps=8):
-        """The left button pressed at `start`, moved in steps to `end`, released there."""
-        self.pointer_move(*start)
-        self.pointer_press()
-        for i in range(1, steps + 1):
-            self.pointer_move(start[0] + (end[0] - start[0]) * i // steps,
-                              start[1] + (end[1] - start[1]) * i // steps)
-        self.pointer_release()
-
-    def click(self, x, y):
-        self.pointer_move(x, y)
-        self.pointer_press()
-        self.pointer_release()
-
     def screenshot(self, cursor=False):
         """The whole workspace as KWin itself pictures it, a PIL RGB image; with
         `cursor`, the pointer drawn in it, as KDE's portal draws it."""

@@ -88,7 +88,7 @@ class Desktop:
         return s
 
 
-def capture_command(s, what, timeout=120):
+def capture_command(s, what):
     """`pixalune --capture WHAT` started as the user would from a terminal."""
     out = open(os.path.join(s.tmp, "command-%d.out" % time.monotonic_ns()), "w+b")
     proc = s.spawn("command", [s.pixalune, "--capture", what], stdout=out, stderr=subprocess.STDOUT)

@@ -8,7 +8,6 @@ and the capture command answered at once while one of the program's message boxe
 open, which a failure of the portal (the Pictures folder it saves into removed) opens."""
 import os
 import shutil
-import subprocess
 import sys
 import time
 import unittest
@@ -17,8 +16,8 @@ from PIL import ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kdesession import KdeSession, missing_packages  # noqa: E402
-from test_gnome_desktop import find_picture  # noqa: E402
-from test_wayland_program import differing, new_clipboard_image, read_all  # noqa: E402
+from test_gnome_desktop import capture_command, find_picture, finished  # noqa: E402
+from test_wayland_program import differing, new_clipboard_image  # noqa: E402
 from xsession import wait_until  # noqa: E402
 
 MISSING = missing_packages()
@@ -30,21 +29,6 @@ SKIP_PLASMA = "KDE tier: not installed: %s (scripts/install-deps.sh installs the
 CORNER = 4
 
 NO_PICTURES = "le dossier Images de l'utilisateur (~/Pictures) doit exister"
-
-
-def capture_command(s, what):
-    """`pixalune --capture WHAT` started as the user would from a terminal."""
-    out = open(os.path.join(s.tmp, "command-%d.out" % time.monotonic_ns()), "w+b")
-    proc = s.spawn("command", [s.pixalune, "--capture", what], stdout=out, stderr=subprocess.STDOUT)
-    proc.output = out
-    return proc
-
-
-def finished(proc, timeout):
-    wait_until(lambda: proc.poll() is not None, timeout, "the capture command to end")
-    text = read_all(proc.output)
-    proc.output.close()
-    return proc.returncode, text
 
 
 def shown_in_main_window(s, picture, timeout=60):

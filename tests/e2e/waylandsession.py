@@ -480,6 +480,15 @@ class WaylandSession:
         self.pointer_press(button)
         self.pointer_release(button)
 
+    def drag(self, start, end, steps=8):
+        """The left button pressed at `start`, moved in steps to `end`, released there."""
+        self.pointer_move(*start)
+        self.pointer_press()
+        for i in range(1, steps + 1):
+            self.pointer_move(start[0] + (end[0] - start[0]) * i // steps,
+                              start[1] + (end[1] - start[1]) * i // steps)
+        self.pointer_release()
+
     # ---- what the compositor knows -----------------------------------------
     def outputs(self):
         return json.loads(self.swaymsg("-t", "get_outputs").stdout)

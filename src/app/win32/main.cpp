@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/quick_answers.h"
+#include "app/single_instance_message.h"
 #include "capture/grabber.h"
 #include "errors/errors.h"
 #include "i18n/language_setting.h"
@@ -26,13 +27,6 @@
 namespace {
 
 using namespace pixalune;
-
-const char* const kSingleInstanceMessage =
-    "Pixalune est déjà lancé !\r\n"
-    "Cliquer sur son icône dans la barre des tâches.\r\n"
-    "\r\n"
-    "Pixalune is already running !\r\n"
-    "Click on its icon in the systray.";
 
 constexpr UINT_PTR kExitMenuItem = 1;
 
@@ -128,7 +122,7 @@ int wmain(int argc, wchar_t** argv)
 
     Win32Process process;
     if (!process.acquireInstanceLock("MonMutexProject1")) {
-        showMessage(kSingleInstanceMessage, L"Information", MB_ICONINFORMATION);
+        showMessage(pixalune::kSingleInstanceMessage, L"Information", MB_ICONINFORMATION);
         return 0;
     }
     ResidentCapturer capturer(startupLanguage(process.settingsFilePath()));

@@ -118,22 +118,28 @@ std::wstring finalPathOf(HANDLE file)
     }
 }
 
+// What is at the path, opened for its attributes only (a file another program holds
+// open is still looked at) with every link followed; no handle when nothing is there.
+HANDLE openExisting(const std::wstring& wide, const std::string& path)
+{
+    const HANDLE file = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(path);
+    Handle link(::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (link) throw EFCreateError(path);  // a link to nothing
+    return INVALID_HANDLE_VALUE;
+}
+
 Target resolveTarget(const std::string& path)
 {
     const auto wide = wideFromUtf8(path);
     if (!wide || wide->empty() || isSeparator(wide->back())) throw EFCreateError(path);
     Target target;
     target.path = *wide;
-    // Attributes-only access: a file another program holds open is still looked at.
-    Handle probe(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!probe) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(path);
-        Handle link(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (link) throw EFCreateError(path);  // a link to nothing
-        return target;
-    }
+    Handle probe(openExisting(*wide, path));
+    if (!probe) return target;
     target.exists = true;
     const DWORD type = ::GetFileType(probe.get());
     if (type == FILE_TYPE_CHAR) {
@@ -272,15 +278,8 @@ std::optional<std::string> fileToReplace(const std::string& path)
 {
     const auto wide = wideFromUtf8(path);
     if (!wide || wide->empty()) throw EFCreateError(path);
-    Handle probe(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!probe) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(path);
-        Handle link(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (link) throw EFCreateError(path);  // a link to nothing
-        return std::nullopt;
-    }
+    Handle probe(openExisting(*wide, path));
+    if (!probe) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(probe.get()) == FILE_TYPE_DISK && ::GetFileInformationByHandle(probe.get(), &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
